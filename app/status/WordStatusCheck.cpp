@@ -1,0 +1,241 @@
+// The check cycle: when the writing service is asked, what each reply does,
+// and giving the sign-in up. Also the day watch and the sign-in round trip.
+
+#include "status/WordStatus.h"
+
+#include "HttpClient.h"
+#include "config/ConfigStore.h"
+#include "enforcement/PanelContent.h"
+#include "platform/TokenStore.h"
+#include "platform/UrlOpener.h"
+#include "status/SystemEvents.h"
+#include "time/Clock.h"
+
+#include <QPointer>
+
+namespace {
+const QString signedOutMessage = QStringLiteral("Signed out of Quillstreak. Sign in again.");
+const QString badDayMessage = QStringLiteral("Quillstreak didn't accept this Mac's date. Check the clock.");
+} // namespace
+
+void WordStatus::start(SystemEvents *events)
+{
+    m_token = m_s.tokens.read(m_s.server);
+    if (events) {
+        connect(events, &SystemEvents::woke, this, [this] {
+            watchDay();
+            requestCheck(true);
+        });
+        connect(events, &SystemEvents::clockChanged, this, &WordStatus::watchDay);
+    }
+    armDayWatch();
+    requestCheck(true);
+}
+
+bool WordStatus::somethingDependsOnCount() const
+{
+    const auto sprint = activeSprint();
+    return (sprint && sprint->needsCount()) || m_s.config.isActiveToday();
+}
+
+void WordStatus::requestCheck(bool force)
+{
+    m_s.config.applyPendingGoal();
+    if (!m_token) {
+        useLocalCount();
+        return;
+    }
+    if (!force && !somethingDependsOnCount()) {
+        cancelTimer();
+        return;
+    }
+    const QDateTime now = m_s.clock.now();
+    const QDateTime earliest = m_schedule.earliest(now);
+    if (earliest <= now) {
+        // A task of its own: the requester never waits for the check.
+        QMetaObject::invokeMethod(this, &WordStatus::check, Qt::QueuedConnection);
+        return;
+    }
+    m_deferredUntil = earliest;
+    timerNoLaterThan(earliest);
+}
+
+void WordStatus::check()
+{
+    if (m_inFlight || !m_token)
+        return;
+    m_inFlight = true;
+    m_deferredUntil.reset();
+    const QDateTime now = m_s.clock.now();
+    m_schedule.recordAttempt(now);
+    const Config &c = m_s.config.config();
+    const bool includeMinutes = c.minutesGoal > 0 || (c.sprint && c.sprint->needsMinutes());
+    const QString day = DayKey::of(now, m_s.clock.timeZone());
+
+    QPointer<WordStatus> self(this);
+    FocusAPI::fetchWordsToday(m_s.server, *m_token, day, includeMinutes, m_s.http,
+                              [self](const FetchOutcome &outcome) {
+                                  if (!self)
+                                      return;
+                                  self->m_inFlight = false;
+                                  self->apply(outcome, self->m_s.clock.now());
+                                  self->settleSprint();
+                                  self->announce();
+                                  self->armNextCheck();
+                              });
+}
+
+void WordStatus::apply(const FetchOutcome &outcome, const QDateTime &arrived)
+{
+    if (const auto *words = std::get_if<Fetch::Words>(&outcome)) {
+        const WordsToday &today = words->today;
+        if (today.day != m_countDay)
+            m_minutesCount = 0;
+        m_count = today.words;
+        if (today.minutes) {
+            m_minutesCount = *today.minutes;
+            const auto &sprint = m_s.config.config().sprint;
+            if (sprint && sprint->needsMinutes()
+                && !std::get<Sprint::WritingMinutes>(sprint->kind).baseline.has_value()) {
+                const Sprint based = sprint->settingBaseline(*today.minutes);
+                m_s.config.update([&based](Config &c) { c.sprint = based; });
+            }
+        }
+        m_countDay = today.day;
+        m_lastError.reset();
+    } else if (const auto *tooSoon = std::get_if<Fetch::TooSoon>(&outcome)) {
+        m_schedule.recordTooSoon(tooSoon->retryAfter, arrived);
+    } else if (const auto *failed = std::get_if<Fetch::Failed>(&outcome)) {
+        m_lastError = failed->message;
+    } else if (std::holds_alternative<Fetch::SignedOut>(outcome)) {
+        forgetToken();
+        m_lastError = signedOutMessage;
+    } else {
+        m_lastError = badDayMessage;
+    }
+}
+
+void WordStatus::armNextCheck()
+{
+    if (!m_token) {
+        m_deferredUntil.reset();
+        return;
+    }
+    if (!somethingDependsOnCount()) {
+        m_deferredUntil.reset();
+        return;
+    }
+    const QDateTime next = m_schedule.nextBackgroundCheck(!countMatters(), m_s.clock.now(), m_s.clock.timeZone());
+    // A request put off while the check was out comes first.
+    if (m_deferredUntil && *m_deferredUntil < next) {
+        replaceTimer(*m_deferredUntil);
+        return;
+    }
+    m_deferredUntil.reset();
+    replaceTimer(next);
+}
+
+void WordStatus::timerNoLaterThan(const QDateTime &when)
+{
+    if (m_timer != Scheduler::noTimer && m_timerFire && *m_timerFire <= when)
+        return; // a request never postpones an earlier timer
+    replaceTimer(when);
+}
+
+void WordStatus::replaceTimer(const QDateTime &when)
+{
+    cancelTimer();
+    QPointer<WordStatus> self(this);
+    m_timer = m_s.scheduler.at(when, [self] {
+        if (!self)
+            return;
+        self->m_timer = Scheduler::noTimer;
+        self->m_timerFire.reset();
+        self->requestCheck(false);
+    });
+    m_timerFire = when;
+}
+
+void WordStatus::cancelTimer()
+{
+    m_s.scheduler.cancel(m_timer);
+    m_timer = Scheduler::noTimer;
+    m_timerFire.reset();
+}
+
+void WordStatus::forgetToken()
+{
+    m_s.tokens.remove(m_s.server);
+    m_token.reset();
+    m_count = 0;
+    m_minutesCount = 0;
+    m_countDay.clear();
+    cancelTimer();
+}
+
+void WordStatus::signOut()
+{
+    if (!m_token)
+        return;
+    // The revoke carries the token as it was, before it is forgotten below.
+    FocusAPI::revoke(m_s.server, *m_token, m_s.http);
+    forgetToken();
+    announce();
+}
+
+// Sign-in
+
+void WordStatus::beginSignIn()
+{
+    const QString device = m_s.deviceName.trimmed().isEmpty() ? QStringLiteral("Mac") : m_s.deviceName;
+    if (m_s.urls)
+        m_s.urls->open(FocusAPI::signInURL(m_s.server, device));
+}
+
+bool WordStatus::acceptCallback(const QUrl &url)
+{
+    const auto token = FocusAPI::tokenFromCallback(url, m_s.server);
+    if (!token)
+        return false;
+    // Even if the keyring refuses, the sign-in holds until quit.
+    m_s.tokens.save(*token, m_s.server);
+    m_token = token;
+    m_lastError.reset();
+    m_schedule = CheckSchedule{}; // an earlier refusal must not hold back the first check
+    announce();
+    requestCheck(false);
+    if (m_s.panel)
+        m_s.panel->show(PanelContent{QStringLiteral("checkmark"), ThemeColor::Success,
+                                     QStringLiteral("Connected to Quillstreak"),
+                                     QStringLiteral("Inkfence can now see today's word count."), std::nullopt,
+                                     std::nullopt, false},
+                        5);
+    return true;
+}
+
+// The day watch: a timer to the next local midnight, re-armed after every
+// firing and after wake or a clock change, which may have skipped midnight.
+
+void WordStatus::armDayWatch()
+{
+    m_s.scheduler.cancel(m_dayTimer);
+    const QDateTime now = m_s.clock.now();
+    m_watchedDay = DayKey::of(now, m_s.clock.timeZone());
+    QPointer<WordStatus> self(this);
+    m_dayTimer = m_s.scheduler.at(DayKey::nextMidnight(now, m_s.clock.timeZone()), [self] {
+        if (self) {
+            self->m_dayTimer = Scheduler::noTimer;
+            self->watchDay();
+        }
+    });
+}
+
+void WordStatus::watchDay()
+{
+    const bool newDay = m_s.clock.todayKey() != m_watchedDay;
+    armDayWatch();
+    if (newDay) {
+        announce(); // everything that shows "today" redraws
+        requestCheck(false);
+    }
+}

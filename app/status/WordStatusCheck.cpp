@@ -8,7 +8,7 @@
 #include "enforcement/PanelContent.h"
 #include "platform/TokenStore.h"
 #include "platform/UrlOpener.h"
-#include "status/SystemEvents.h"
+#include "platform/SystemEvents.h"
 #include "time/Clock.h"
 
 #include <QPointer>

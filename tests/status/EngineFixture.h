@@ -7,7 +7,7 @@
 #include "config/ConfigStore.h"
 #include "platform/MemoryTokenStore.h"
 #include "ServiceConfig.h"
-#include "status/SystemEvents.h"
+#include "platform/SystemEvents.h"
 #include "status/WordStatus.h"
 
 #include <QCoreApplication>

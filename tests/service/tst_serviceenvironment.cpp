@@ -1,0 +1,56 @@
+#include "service/ServiceEnvironment.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestServiceEnvironment : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void choice_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("functions");
+        QTest::addColumn<QString>("studio");
+        QTest::addColumn<QString>("expectedKind");
+        QTest::addColumn<QString>("expectedFunctions");
+        QTest::addColumn<QString>("expectedStudio");
+        const QString defFunctions = u"http://127.0.0.1:5001/quillstreak-dev/us-central1"_s;
+        const QString defStudio = u"http://localhost:3000"_s;
+        const FocusServer prod = FocusServer::production();
+        QTest::newRow("unset") << QString() << QString() << QString() << u"production"_s
+                               << prod.functionsBase.toString() << prod.studio.toString();
+        QTest::newRow("unknown value") << u"staging"_s << u"http://127.0.0.1:9/x"_s << QString() << u"production"_s
+                                       << prod.functionsBase.toString() << prod.studio.toString();
+        QTest::newRow("emulator defaults") << u"emulator"_s << QString() << QString() << u"emulator"_s << defFunctions
+                                           << defStudio;
+        QTest::newRow("emulator on free ports")
+            << u"emulator"_s << u"http://127.0.0.1:40123/quillstreak-dev/us-central1"_s << u"http://localhost:40124"_s
+            << u"emulator"_s << u"http://127.0.0.1:40123/quillstreak-dev/us-central1"_s << u"http://localhost:40124"_s;
+        QTest::newRow("unusable overrides") << u"emulator"_s << u"file:///etc/passwd"_s << u"not a url"_s
+                                            << u"emulator"_s << defFunctions << defStudio;
+    }
+    void choice()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, functions);
+        QFETCH(QString, studio);
+        QFETCH(QString, expectedKind);
+        QFETCH(QString, expectedFunctions);
+        QFETCH(QString, expectedStudio);
+        QProcessEnvironment env;
+        if (!server.isNull())
+            env.insert(u"INKFENCE_SERVER"_s, server);
+        if (!functions.isNull())
+            env.insert(u"INKFENCE_EMULATOR_FUNCTIONS"_s, functions);
+        if (!studio.isNull())
+            env.insert(u"INKFENCE_EMULATOR_STUDIO"_s, studio);
+        const FocusServer s = serverFromEnvironment(env);
+        QCOMPARE(s.rawValue(), expectedKind);
+        QCOMPARE(s.functionsBase.toString(), expectedFunctions);
+        QCOMPARE(s.studio.toString(), expectedStudio);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestServiceEnvironment)
+#include "tst_serviceenvironment.moc"

@@ -19,6 +19,8 @@ void NetworkHttpClient::send(const HttpRequest &request, std::function<void(cons
     if (request.ignoreCache) {
         r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         r.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        // Nor from a cache between us and the service.
+        r.setRawHeader("Cache-Control", "no-cache");
     }
     r.setTransferTimeout(request.timeoutMs);
 

@@ -1,0 +1,235 @@
+#include "platform/linux/SecretServiceTokenStore.h"
+
+#include <QMap>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <libsecret/secret.h>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(FocusServer)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char kService[] = "com.quillstreak.inkfence.token";
+
+template <auto Free>
+struct Deleter {
+    template <typename T>
+    void operator()(T *p) const { Free(p); }
+};
+using Service = std::unique_ptr<SecretService, Deleter<g_object_unref>>;
+using Attributes = std::unique_ptr<GHashTable, Deleter<g_hash_table_unref>>;
+using Value = std::unique_ptr<SecretValue, Deleter<secret_value_unref>>;
+
+struct Item {
+    QString path;
+    QString label;
+    QMap<QString, QString> attributes;
+    QByteArray secret;
+};
+
+Service secretService()
+{
+    return Service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, nullptr));
+}
+
+Attributes ourAttributes(const char *account = nullptr)
+{
+    Attributes attributes(g_hash_table_new(g_str_hash, g_str_equal));
+    g_hash_table_insert(attributes.get(), const_cast<char *>("service"), const_cast<char *>(kService));
+    if (account)
+        g_hash_table_insert(attributes.get(), const_cast<char *>("account"), const_cast<char *>(account));
+    return attributes;
+}
+
+// Every item carrying our service attribute, read behind the store's back.
+QList<Item> itemsInKeyring()
+{
+    QList<Item> items;
+    const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+    GList *found = secret_service_search_sync(secretService().get(), nullptr, ourAttributes().get(), flags,
+                                              nullptr, nullptr);
+    for (GList *node = found; node; node = node->next) {
+        auto *secretItem = static_cast<SecretItem *>(node->data);
+        Item item;
+        item.path = QString::fromUtf8(g_dbus_proxy_get_object_path(G_DBUS_PROXY(secretItem)));
+        const std::unique_ptr<gchar, Deleter<g_free>> label(secret_item_get_label(secretItem));
+        item.label = QString::fromUtf8(label.get());
+        const Attributes attributes(secret_item_get_attributes(secretItem));
+        GHashTableIter it;
+        gpointer key, value;
+        g_hash_table_iter_init(&it, attributes.get());
+        while (g_hash_table_iter_next(&it, &key, &value))
+            item.attributes.insert(QString::fromUtf8(static_cast<char *>(key)),
+                                   QString::fromUtf8(static_cast<char *>(value)));
+        if (const Value secret{secret_item_get_secret(secretItem)}) {
+            gsize length = 0;
+            const gchar *bytes = secret_value_get(secret.get(), &length);
+            item.secret = QByteArray(bytes, qsizetype(length));
+        }
+        items.append(item);
+    }
+    g_list_free_full(found, g_object_unref);
+    return items;
+}
+
+// An item with our attributes but any bytes at all, as another program might leave.
+bool storeRaw(const QByteArray &bytes, const char *account)
+{
+    const Value value(secret_value_new(bytes.constData(), bytes.size(), "application/octet-stream"));
+    return secret_service_store_sync(secretService().get(), nullptr, ourAttributes(account).get(),
+                                     SECRET_COLLECTION_DEFAULT, "raw", value.get(), nullptr, nullptr);
+}
+
+// Anything at warning level or above that GLib or libsecret logs.
+QStringList g_logged;
+
+GLogWriterOutput recordLog(GLogLevelFlags level, const GLogField *fields, gsize count, gpointer)
+{
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE))
+        g_logged.append(QString::fromUtf8(g_log_writer_format_fields(level, fields, count, FALSE)));
+    return G_LOG_WRITER_HANDLED;
+}
+
+} // namespace
+
+class TestSecretServiceTokenStore : public QObject {
+    Q_OBJECT
+
+    SecretServiceTokenStore m_store;
+    const FocusServer m_production = FocusServer::production();
+    const FocusServer m_emulator = FocusServer::emulator();
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!qEnvironmentVariableIsSet("INKFENCE_PRIVATE_KEYRING"))
+            QSKIP("Run through with-keyring.sh (ctest does): this test wipes Inkfence items from the keyring.");
+        g_log_set_writer_func(recordLog, nullptr, nullptr);
+    }
+
+    // Every case starts from an empty keyring and must log nothing at all.
+    void init()
+    {
+        secret_service_clear_sync(secretService().get(), nullptr, ourAttributes().get(), nullptr, nullptr);
+        QCOMPARE(itemsInKeyring().size(), 0);
+        g_logged.clear();
+        QTest::failOnWarning(QRegularExpression(u".*"_s));
+    }
+
+    void cleanup() { QCOMPARE(g_logged, QStringList()); }
+
+    void savedTokenReadsBackAsExactUtf8_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::newRow("ASCII") << u"qs_live_4f8a9c2e71"_s;
+        QTest::newRow("beyond Latin-1") << u"жетон-✓-🖋"_s;
+        QTest::newRow("leading BOM") << u"\uFEFFtoken"_s;
+        QTest::newRow("embedded NUL") << QString(u"ab\0cd"_s);
+        QTest::newRow("long") << QString(8192, u'x');
+    }
+
+    void savedTokenReadsBackAsExactUtf8()
+    {
+        QFETCH(QString, token);
+        QVERIFY(m_store.save(token, m_production));
+        QCOMPARE(m_store.read(m_production), token);
+        const QList<Item> items = itemsInKeyring();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items[0].secret, token.toUtf8()); // no terminator, no other encoding
+    }
+
+    void itemIsLabelledAndTaggedForItsEnvironment_data()
+    {
+        QTest::addColumn<FocusServer>("server");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("account");
+        QTest::newRow("production") << FocusServer::production() << u"Inkfence (Quillstreak)"_s << u"production"_s;
+        QTest::newRow("emulator") << FocusServer::emulator() << u"Inkfence (Local emulator)"_s << u"emulator"_s;
+    }
+
+    void itemIsLabelledAndTaggedForItsEnvironment()
+    {
+        QFETCH(FocusServer, server);
+        QFETCH(QString, label);
+        QFETCH(QString, account);
+        QVERIFY(m_store.save(u"t"_s, server));
+        const QList<Item> items = itemsInKeyring();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items[0].label, label);
+        // xdg:schema is libsecret's own record of the schema name.
+        const QMap<QString, QString> attributes{{u"service"_s, QString::fromLatin1(kService)},
+                                                {u"account"_s, account},
+                                                {u"xdg:schema"_s, QString::fromLatin1(kService)}};
+        QCOMPARE(items[0].attributes, attributes);
+    }
+
+    void savingAgainReplacesTheItem()
+    {
+        QVERIFY(m_store.save(u"first"_s, m_production));
+        const QList<Item> before = itemsInKeyring();
+        QCOMPARE(before.size(), 1);
+
+        QVERIFY(m_store.save(u"second"_s, m_production));
+        const QList<Item> after = itemsInKeyring();
+        QCOMPARE(after.size(), 1);
+        QCOMPARE(after[0].secret, "second"_ba);
+        // A new item, not the old one updated in place.
+        QVERIFY(after[0].path != before[0].path);
+        QCOMPARE(m_store.read(m_production), u"second"_s);
+    }
+
+    void environmentsAreKeptApart()
+    {
+        QVERIFY(m_store.save(u"live"_s, m_production));
+        QCOMPARE(m_store.read(m_emulator), std::nullopt);
+
+        QVERIFY(m_store.save(u"local"_s, m_emulator));
+        QCOMPARE(m_store.read(m_production), u"live"_s);
+        QCOMPARE(m_store.read(m_emulator), u"local"_s);
+
+        m_store.remove(m_production);
+        QCOMPARE(m_store.read(m_production), std::nullopt);
+        QCOMPARE(m_store.read(m_emulator), u"local"_s);
+    }
+
+    void removingWhatIsNotThereIsHarmless()
+    {
+        QVERIFY(m_store.save(u"local"_s, m_emulator));
+        m_store.remove(m_production);
+        m_store.remove(m_production);
+        QCOMPARE(m_store.read(m_production), std::nullopt);
+        QCOMPARE(itemsInKeyring().size(), 1);
+        QCOMPARE(m_store.read(m_emulator), u"local"_s);
+    }
+
+    void itemThatIsNotUtf8ReadsAsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("stray continuation byte") << "\x80token"_ba;
+        QTest::newRow("byte never used in UTF-8") << "tok\xffn"_ba;
+        QTest::newRow("sequence cut off at the end") << "token\xe2\x82"_ba;
+        QTest::newRow("overlong encoding") << "\xc0\xaftoken"_ba;
+        QTest::newRow("UTF-16 surrogate") << "\xed\xa0\x80token"_ba;
+        QTest::newRow("beyond U+10FFFF") << "\xf4\x90\x80\x80"_ba;
+    }
+
+    void itemThatIsNotUtf8ReadsAsNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(storeRaw(bytes, "production"));
+        QCOMPARE(m_store.read(m_production), std::nullopt);
+
+        // Saving over it still works and leaves only the new item.
+        QVERIFY(m_store.save(u"fresh"_s, m_production));
+        QCOMPARE(m_store.read(m_production), u"fresh"_s);
+        QCOMPARE(itemsInKeyring().size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSecretServiceTokenStore)
+#include "tst_secretservicetokenstore.moc"

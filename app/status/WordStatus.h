@@ -71,6 +71,8 @@ public:
     bool inFlight() const { return m_inFlight; }
     std::optional<QDateTime> deferredUntil() const { return m_deferredUntil; }
     const FocusServer &server() const { return m_s.server; }
+    // The panel is built after the engine it shows figures of.
+    void setPanel(PanelPresenter *panel) { m_s.panel = panel; }
 
     // Called after every announced change, after the `changed` signal.
     std::function<void()> onChange;
@@ -89,6 +91,10 @@ public:
 
     // While signed out, today's counts are 0.
     void useLocalCount();
+
+    // Tells the views (the `changed` signal), then `onChange`. For commands
+    // that change what the engine derives, such as starting today's block.
+    void announce();
 
     // Sprints.
     void startSprintWords(Count words);
@@ -112,7 +118,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void announce();
     void check();
     void apply(const FetchOutcome &outcome, const QDateTime &arrived);
     void armNextCheck();

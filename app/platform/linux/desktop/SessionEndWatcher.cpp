@@ -1,0 +1,30 @@
+#include "platform/linux/desktop/SessionEndWatcher.h"
+
+#include "platform/linux/desktop/TerminationSignals.h"
+
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QSessionManager>
+
+SessionEndWatcher::SessionEndWatcher(QObject *parent)
+    : QObject(parent)
+{
+    QDBusConnection system = QDBusConnection::systemBus();
+    if (system.isConnected())
+        system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                       QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForShutdown"), this,
+                       SLOT(prepareForShutdown(bool)));
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { Q_EMIT sessionEnding(); });
+    auto *termination = new TerminationSignals(this);
+    connect(termination, &TerminationSignals::terminationRequested, this, [this] {
+        Q_EMIT sessionEnding();
+        Q_EMIT terminateNow();
+    });
+}
+
+void SessionEndWatcher::prepareForShutdown(bool starting)
+{
+    if (starting)
+        Q_EMIT sessionEnding();
+}

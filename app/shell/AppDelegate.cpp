@@ -1,0 +1,189 @@
+#include "shell/AppDelegate.h"
+
+#include "enforcement/WarningPanel.h"
+#include "phrase/PhraseGate.h"
+#include "platform/DeviceName.h"
+#include "platform/linux/desktop/SessionEndWatcher.h"
+#include "shell/QuitGuard.h"
+#include "shell/StatusItem.h"
+#include "shell/StatusMenu.h"
+#include "windows/SprintWindow.h"
+
+#include <QApplication>
+#include <QMenu>
+
+AppDelegate::AppDelegate(const FocusServer &server, QObject *parent)
+    : QObject(parent)
+    , m_status(WordStatus::Services{m_config, m_clock, m_scheduler, m_http, m_tokens, nullptr, &m_urls, server,
+                                    deviceName()})
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    m_scheduler.cancel(m_sprintTicker);
+    m_scheduler.cancel(m_menuTicker);
+}
+
+void AppDelegate::launch()
+{
+    m_panel = std::make_unique<WarningPanel>(m_status, m_urls, m_scheduler);
+    m_status.setPanel(m_panel.get());
+    m_gate = std::make_unique<PhraseGate>(m_status, m_config);
+    m_quitGuard = std::make_unique<QuitGuard>(m_status, *m_gate, [] { QCoreApplication::quit(); });
+    m_menu = std::make_unique<StatusMenu>(m_status, m_config, m_clock);
+    m_statusItem = std::make_unique<StatusItem>();
+    wireMenu();
+
+    // Every change of counts or blocking is shown at once.
+    QPointer<AppDelegate> self(this);
+    m_status.onChange = [self] {
+        if (self)
+            self->updateUI();
+    };
+
+    // Power-off, restart, logout and SIGTERM let the quit through.
+    m_sessionEnd = new SessionEndWatcher(this);
+    connect(m_sessionEnd, &SessionEndWatcher::sessionEnding, m_quitGuard.get(), &QuitGuard::powerOff);
+    connect(m_sessionEnd, &SessionEndWatcher::terminateNow, m_quitGuard.get(), &QuitGuard::requestTermination);
+
+    updateUI();
+    m_statusItem->show();
+    m_status.start(&m_systemEvents);
+}
+
+void AppDelegate::wireMenu()
+{
+    StatusMenu *menu = m_menu.get();
+    connect(menu, &StatusMenu::startTodayRequested, this, [this] {
+        m_config.startToday();
+        m_status.announce();
+        m_status.requestCheck(false);
+    });
+    connect(menu, &StatusMenu::stopTodayRequested, this, [this] {
+        QPointer<AppDelegate> self(this);
+        m_gate->require(QStringLiteral("stopping today's block"), [self] {
+            if (!self)
+                return;
+            self->m_config.stopToday();
+            self->m_status.announce();
+            self->m_status.requestCheck(false);
+        });
+    });
+    connect(menu, &StatusMenu::stopSprintRequested, this, [this] {
+        QPointer<AppDelegate> self(this);
+        m_gate->require(QStringLiteral("stopping this sprint"), [self] {
+            if (self)
+                self->m_status.stopSprint();
+        });
+    });
+    connect(menu, &StatusMenu::openSprintRequested, this, &AppDelegate::openSprint);
+    connect(menu, &StatusMenu::signInRequested, this, [this] { m_status.beginSignIn(); });
+    connect(menu, &StatusMenu::refreshRequested, this, [this] { m_status.requestCheck(false); });
+    connect(menu, &StatusMenu::openQuillstreakRequested, this, [this] { m_urls.open(m_status.server().studio); });
+    connect(menu, &StatusMenu::quitRequested, m_quitGuard.get(), &QuitGuard::quitWithPhrase);
+    connect(menu, &StatusMenu::opened, this, &AppDelegate::menuOpened);
+    connect(menu, &StatusMenu::closed, this, &AppDelegate::menuClosed);
+    connect(menu, &StatusMenu::rebuilt, this, [this](QMenu *rebuilt) { m_statusItem->setMenu(rebuilt); });
+}
+
+void AppDelegate::updateUI()
+{
+    updateTitle();
+    updateSprintTicker();
+    m_statusItem->setMenu(m_menu->rebuild());
+}
+
+void AppDelegate::updateTitle()
+{
+    std::optional<double> fraction;
+    if (m_status.blocking()) {
+        if (const auto progress = m_status.progress(); progress && progress->target > 0)
+            fraction = double(progress->done) / double(progress->target);
+    }
+    m_statusItem->setTitle(m_menu->title(), fraction);
+}
+
+void AppDelegate::updateSprintTicker()
+{
+    const auto sprint = m_status.activeSprint();
+    if (sprint && sprint->isClock()) {
+        if (m_sprintTicker == Scheduler::noTimer) {
+            QPointer<AppDelegate> self(this);
+            m_sprintTicker = m_scheduler.every(1000, [self] {
+                if (!self)
+                    return;
+                self->m_status.settleSprint();
+                self->updateTitle();
+            });
+        }
+        return;
+    }
+    m_scheduler.cancel(m_sprintTicker);
+    m_sprintTicker = Scheduler::noTimer;
+}
+
+void AppDelegate::menuOpened()
+{
+    m_menu->updateRefreshTitle();
+    m_menu->updateSprintTitle();
+    m_scheduler.cancel(m_menuTicker);
+    QPointer<AppDelegate> self(this);
+    m_menuTicker = m_scheduler.every(1000, [self] {
+        if (!self)
+            return;
+        self->m_menu->updateRefreshTitle();
+        self->m_menu->updateSprintTitle();
+    });
+}
+
+void AppDelegate::menuClosed()
+{
+    m_scheduler.cancel(m_menuTicker);
+    m_menuTicker = Scheduler::noTimer;
+}
+
+void AppDelegate::openUrls(const QStringList &urls)
+{
+    // Settings links will open the settings window once it exists; every
+    // address then goes to the sign-in pass, which ignores what is not a
+    // valid callback.
+    for (const QString &text : urls)
+        m_status.acceptCallback(QUrl(text));
+}
+
+void AppDelegate::openSprint()
+{
+    if (!m_sprintWindow) {
+        m_sprintWindow = new SprintWindow(m_status);
+        m_sprintWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+        QPointer<AppDelegate> self(this);
+        const auto forget = [self] {
+            if (self && self->m_sprintWindow) {
+                self->m_sprintWindow->close();
+                self->m_sprintWindow->deleteLater();
+                self->m_sprintWindow = nullptr;
+            }
+        };
+        connect(m_sprintWindow, &SprintWindow::cancelled, this, forget);
+        connect(m_sprintWindow, &SprintWindow::startRequested, this, [self, forget](SprintMode mode, int value) {
+            if (!self)
+                return;
+            switch (mode) {
+            case SprintMode::Words:
+                self->m_status.startSprintWords(value);
+                break;
+            case SprintMode::Minutes:
+                self->m_status.startSprintMinutes(value);
+                break;
+            case SprintMode::WritingTime:
+                self->m_status.startSprintWritingMinutes(value);
+                break;
+            }
+            forget();
+        });
+    }
+    m_sprintWindow->show();
+    m_sprintWindow->raise();
+    m_sprintWindow->activateWindow();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "shell/MenuText.h"
+
+#include <QObject>
+#include <optional>
+
+class QMenu;
+class QSystemTrayIcon;
+
+// The tray icon. A tray shows no text beside its icon, so the symbol (with a
+// progress bar under it while there is progress to show) is drawn into the
+// icon and the title goes into the tooltip.
+class StatusItem : public QObject {
+    Q_OBJECT
+public:
+    explicit StatusItem(QObject *parent = nullptr);
+    ~StatusItem() override;
+
+    void setTitle(const StatusTitle &title, std::optional<double> progress);
+    void setMenu(QMenu *menu);
+    void show();
+
+    const StatusTitle &title() const { return m_title; }
+    QString toolTip() const;
+    bool isVisible() const;
+
+private:
+    QSystemTrayIcon *m_tray;
+    QMenu *m_menu = nullptr;
+    StatusTitle m_title;
+    std::optional<double> m_progress;
+};

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Whole program, as a person meets it: Inkfence starts and docks in the tray;
+# a second `inkfence URL` (as the URL-scheme handler runs it) hands the
+# sign-in callback to it; the token lands in the keyring and is used to ask
+# the emulator for today's words; SIGTERM ends the app.
+# Runs inside desktop-session.sh. Needs INKFENCE, EMULATOR and ARTIFACTS.
+set -euo pipefail
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+wait_for() { # seconds, command...
+    local deadline=$((SECONDS + $1)); shift
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+json() { python3 -c "import json,sys; print(json.load(sys.stdin)$1)"; }
+
+mkdir -p "$ARTIFACTS"
+work=$(mktemp -d)
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+"$EMULATOR" --functions-port 0 --studio-port 0 >"$work/ready" &
+pids+=($!)
+wait_for 10 test -s "$work/ready" || fail "the emulator did not start"
+functions=$(json "['functions']" <"$work/ready")
+studio=$(json "['studio']" <"$work/ready")
+admin=${functions%/quillstreak-dev/*}
+curl -sf -X POST -d '{"words":321}' "$admin/admin/counts" >/dev/null
+
+# Set up, with today's block on, so the counts matter and are asked for.
+mkdir -p "$XDG_DATA_HOME/Inkfence"
+echo '{"setupComplete": true, "blocking": {"alwaysOn": true}}' >"$XDG_DATA_HOME/Inkfence/config.json"
+
+export INKFENCE_SERVER=emulator INKFENCE_EMULATOR_FUNCTIONS=$functions INKFENCE_EMULATOR_STUDIO=$studio
+"$INKFENCE" >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+
+docked() { xwininfo -root -tree | grep -A8 '"panel"' | grep -qi 'inkfence'; }
+wait_for 20 docked || { xwininfo -root -tree >&2; cat "$work/app.log" >&2; fail "no tray icon docked"; }
+echo "docked in the tray"
+
+token=$(curl -sf -X POST "$admin/admin/token" | json "['token']")
+timeout 20 "$INKFENCE" "quillstreak-focus-dev://auth?token=$token" || fail "the hand-over did not exit 0"
+echo "callback handed over"
+
+stored() { [[ "$(secret-tool lookup service com.quillstreak.inkfence.token account emulator)" == "$token" ]]; }
+wait_for 10 stored || fail "the token is not in the keyring"
+echo "token stored in the keyring"
+
+asked() {
+    curl -sf "$admin/admin/requests" | python3 -c "
+import json, sys
+ok = any(r['path'].endswith('/focusWordsToday') and r['authorization'] == 'Bearer $token' for r in json.load(sys.stdin))
+sys.exit(0 if ok else 1)"
+}
+wait_for 10 asked || fail "the emulator was not asked for today's words with the new token"
+echo "asked for today's words with the token"
+
+sleep 0.5 # let the confirmation notice paint
+import -window root "$ARTIFACTS/signin.png" || true
+
+kill -TERM "$app"
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "SIGTERM did not end the app"
+wait "$app" || fail "the app exited with status $?"
+grep -q "$token" "$work/app.log" && fail "the token appeared in the app's output"
+echo "ended by SIGTERM"

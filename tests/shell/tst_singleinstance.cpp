@@ -1,0 +1,95 @@
+#include "platform/linux/desktop/SingleInstance.h"
+
+#include <QFile>
+#include <QHostInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void laterProcessesHandTheirUrlsOver()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"app/com.quillstreak.inkfence"_s);
+        SingleInstance first(folder);
+        QVERIFY(first.becomePrimary());
+        QVERIFY(first.listen());
+        struct stat st {};
+        QCOMPARE(stat(QFile::encodeName(folder).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0700u);
+
+        SingleInstance second(folder);
+        QVERIFY(!second.becomePrimary());
+
+        QSignalSpy received(&first, &SingleInstance::urlsReceived);
+        const QStringList urls{u"quillstreak-focus-dev://auth?token=abc"_s, u"quillstreak-focus://settings"_s};
+        bool forwarded = false;
+        // The hand-over blocks, as it does in its own process; the first
+        // instance answers on this thread's event loop.
+        std::thread sender([&] { forwarded = second.forward(urls); });
+        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
+        sender.join();
+        QVERIFY(forwarded);
+        QCOMPARE(received.first().first().toStringList(), urls);
+    }
+
+    void nobodyToHandOverTo()
+    {
+        QTemporaryDir dir;
+        SingleInstance lone(dir.filePath(u"x"_s));
+        QVERIFY(!lone.forward({u"a"_s}, 500));
+    }
+
+    void lockOfAProcessThatIsGoneIsStale()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"app"_s);
+        QDir().mkpath(folder);
+        QFile lock(folder + u"/instance.lock"_s);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write("999999\ninkfence\n" + QHostInfo::localHostName().toUtf8() + "\n");
+        lock.close();
+        SingleInstance instance(folder);
+        QVERIFY(instance.becomePrimary());
+    }
+
+    void anotherUserCannotConnect()
+    {
+        if (geteuid() != 0)
+            QSKIP("needs root to act as another user");
+        QTemporaryDir dir;
+        chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        SingleInstance first(dir.filePath(u"app"_s));
+        QVERIFY(first.becomePrimary());
+        QVERIFY(first.listen());
+        const QByteArray path = QFile::encodeName(first.socketPath());
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(3);
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            qstrncpy(addr.sun_path, path.constData(), sizeof addr.sun_path);
+            _exit(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 ? 1 : 0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+};
+
+QTEST_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "windows/kit/ColorSchemeSource.h"
+
+#include <QDBusVariant>
+
+// The desktop's colour-scheme preference as xdg-desktop-portal publishes it.
+// Reads it once, asynchronously, then follows SettingChanged. Without a
+// session bus or a portal the preference stays None.
+class PortalColorScheme final : public ColorSchemeSource {
+    Q_OBJECT
+public:
+    explicit PortalColorScheme(QObject *parent = nullptr);
+
+    ColorSchemePreference preference() const override { return m_preference; }
+
+    // The portal's number: 1 dark, 2 light, anything else no preference.
+    static ColorSchemePreference fromPortalValue(const QVariant &value);
+
+private Q_SLOTS:
+    void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+
+private:
+    void set(ColorSchemePreference preference);
+
+    ColorSchemePreference m_preference = ColorSchemePreference::None;
+    bool m_heardChange = false;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class WrappedText;
+
+// One row of a RowsBox: title and optional detail on the left, any widget on
+// the right, and a hairline under it.
+class ListRow : public QWidget {
+    Q_OBJECT
+public:
+    ListRow(const QString &title, const std::optional<QString> &detail = std::nullopt, QWidget *trailing = nullptr,
+            QWidget *parent = nullptr);
+
+    QWidget *trailing() const { return m_trailing; }
+    void setDetail(const std::optional<QString> &detail);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *m_trailing;
+    WrappedText *m_detail;
+};

@@ -1,9 +1,9 @@
 #include "platform/linux/gui/PortalColorScheme.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
 
 using namespace Qt::StringLiterals;
 
@@ -21,8 +21,9 @@ PortalColorScheme::PortalColorScheme(QObject *parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    bus.connect(kService, kPath, kInterface, u"SettingChanged"_s, this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // Taken as a whole message: a slot with a QDBusVariant parameter is not
+    // always matched when QtDBus has not yet met that type.
+    bus.connect(kService, kPath, kInterface, u"SettingChanged"_s, this, SLOT(onSettingChanged(QDBusMessage)));
 
     QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, u"Read"_s);
     read << kGroup << kKey;
@@ -51,12 +52,13 @@ ColorSchemePreference PortalColorScheme::fromPortalValue(const QVariant &value)
     return ColorSchemePreference::None;
 }
 
-void PortalColorScheme::onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+void PortalColorScheme::onSettingChanged(const QDBusMessage &message)
 {
-    if (group != kGroup || key != kKey)
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 3 || args.at(0).toString() != kGroup || args.at(1).toString() != kKey)
         return;
     m_heardChange = true;
-    set(fromPortalValue(value.variant()));
+    set(fromPortalValue(args.at(2)));
 }
 
 void PortalColorScheme::set(ColorSchemePreference preference)

@@ -2,7 +2,7 @@
 
 #include "windows/kit/ColorSchemeSource.h"
 
-#include <QDBusVariant>
+#include <QDBusMessage>
 
 // The desktop's colour-scheme preference as xdg-desktop-portal publishes it.
 // Reads it once, asynchronously, then follows SettingChanged. Without a
@@ -18,7 +18,7 @@ public:
     static ColorSchemePreference fromPortalValue(const QVariant &value);
 
 private Q_SLOTS:
-    void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+    void onSettingChanged(const QDBusMessage &message);
 
 private:
     void set(ColorSchemePreference preference);

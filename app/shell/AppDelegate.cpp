@@ -4,13 +4,16 @@
 #include "phrase/PhraseGate.h"
 #include "platform/DeviceName.h"
 #include "platform/linux/desktop/SessionEndWatcher.h"
+#include "platform/linux/gui/PortalColorScheme.h"
 #include "shell/QuitGuard.h"
 #include "shell/StatusItem.h"
 #include "shell/StatusMenu.h"
 #include "windows/SprintWindow.h"
+#include "windows/kit/AppearanceWatcher.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QScreen>
 
 AppDelegate::AppDelegate(const FocusServer &server, QObject *parent)
     : QObject(parent)
@@ -27,6 +30,8 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::launch()
 {
+    // Light or dark as the desktop prefers; open windows follow changes.
+    new AppearanceWatcher(new PortalColorScheme(this), this);
     m_panel = std::make_unique<WarningPanel>(m_status, m_urls, m_scheduler);
     m_status.setPanel(m_panel.get());
     m_gate = std::make_unique<PhraseGate>(m_status, m_config);
@@ -182,6 +187,13 @@ void AppDelegate::openSprint()
             }
             forget();
         });
+    }
+    if (!m_sprintWindow->isVisible()) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect frame = m_sprintWindow->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            m_sprintWindow->move(frame.topLeft());
+        }
     }
     m_sprintWindow->show();
     m_sprintWindow->raise();

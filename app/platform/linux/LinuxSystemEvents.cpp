@@ -79,9 +79,9 @@ void LinuxSystemEvents::pollSleepGap()
 void LinuxSystemEvents::armClockWatch()
 {
     // An absolute expiry far ahead: it never fires, it is only ever cancelled.
-    itimerspec spec{};
-    spec.it_value.tv_sec = time(nullptr) + 10L * 365 * 24 * 3600;
-    timerfd_settime(m_clockFd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    itimerspec expiry{};
+    expiry.it_value.tv_sec = time(nullptr) + 10L * 365 * 24 * 3600;
+    timerfd_settime(m_clockFd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &expiry, nullptr);
 }
 
 void LinuxSystemEvents::clockWatchFired()

@@ -18,7 +18,7 @@
 AppDelegate::AppDelegate(const FocusServer &server, QObject *parent)
     : QObject(parent)
     , m_status(WordStatus::Services{m_config, m_clock, m_scheduler, m_http, m_tokens, nullptr, &m_urls, server,
-                                    deviceName()})
+                                    [] { return deviceName(); }})
 {
 }
 

@@ -54,7 +54,8 @@ public:
         PanelPresenter *panel = nullptr;
         UrlOpener *urls = nullptr;
         FocusServer server = FocusServer::production();
-        QString deviceName;
+        // The computer's name, asked at every sign-in.
+        std::function<QString()> deviceName;
     };
 
     explicit WordStatus(Services services, QObject *parent = nullptr);
@@ -70,6 +71,8 @@ public:
     std::optional<QDateTime> timerFire() const { return m_timerFire; }
     bool inFlight() const { return m_inFlight; }
     std::optional<QDateTime> deferredUntil() const { return m_deferredUntil; }
+    // A forced request was put off by the schedule; its check stays forced.
+    bool forcePending() const { return m_forcePending; }
     const FocusServer &server() const { return m_s.server; }
     // The panel is built after the engine it shows figures of.
     void setPanel(PanelPresenter *panel) { m_s.panel = panel; }
@@ -141,6 +144,7 @@ private:
     std::optional<QDateTime> m_timerFire;
     bool m_inFlight = false;
     std::optional<QDateTime> m_deferredUntil;
+    bool m_forcePending = false;
     Scheduler::TimerId m_dayTimer = Scheduler::noTimer;
     QString m_watchedDay;
 };

@@ -13,6 +13,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 const QString signedOutMessage = QStringLiteral("Signed out of Quillstreak. Sign in again.");
 const QString badDayMessage = QStringLiteral("Quillstreak didn't accept this Mac's date. Check the clock.");
@@ -46,7 +48,9 @@ void WordStatus::requestCheck(bool force)
         return;
     }
     if (!force && !somethingDependsOnCount()) {
-        cancelTimer();
+        // A forced request that was put off is still owed its check.
+        if (!m_forcePending)
+            cancelTimer();
         return;
     }
     const QDateTime now = m_s.clock.now();
@@ -57,6 +61,8 @@ void WordStatus::requestCheck(bool force)
         return;
     }
     m_deferredUntil = earliest;
+    if (force)
+        m_forcePending = true;
     timerNoLaterThan(earliest);
 }
 
@@ -66,6 +72,7 @@ void WordStatus::check()
         return;
     m_inFlight = true;
     m_deferredUntil.reset();
+    m_forcePending = false;
     const QDateTime now = m_s.clock.now();
     m_schedule.recordAttempt(now);
     const Config &c = m_s.config.config();
@@ -73,11 +80,20 @@ void WordStatus::check()
     const QString day = DayKey::of(now, m_s.clock.timeZone());
 
     QPointer<WordStatus> self(this);
-    FocusAPI::fetchWordsToday(m_s.server, *m_token, day, includeMinutes, m_s.http,
-                              [self](const FetchOutcome &outcome) {
+    const QString sentWith = *m_token;
+    FocusAPI::fetchWordsToday(m_s.server, sentWith, day, includeMinutes, m_s.http,
+                              [self, sentWith](const FetchOutcome &outcome) {
                                   if (!self)
                                       return;
                                   self->m_inFlight = false;
+                                  if (self->m_token != sentWith) {
+                                      // Signed out or in again meanwhile: the answer is about a
+                                      // token we no longer hold, and must neither count nor sign
+                                      // the new token out.
+                                      self->m_deferredUntil.reset();
+                                      self->requestCheck(std::exchange(self->m_forcePending, false));
+                                      return;
+                                  }
                                   self->apply(outcome, self->m_s.clock.now());
                                   self->settleSprint();
                                   self->announce();
@@ -151,7 +167,7 @@ void WordStatus::replaceTimer(const QDateTime &when)
             return;
         self->m_timer = Scheduler::noTimer;
         self->m_timerFire.reset();
-        self->requestCheck(false);
+        self->requestCheck(std::exchange(self->m_forcePending, false));
     });
     m_timerFire = when;
 }
@@ -170,6 +186,7 @@ void WordStatus::forgetToken()
     m_count = 0;
     m_minutesCount = 0;
     m_countDay.clear();
+    m_forcePending = false;
     cancelTimer();
 }
 
@@ -187,7 +204,9 @@ void WordStatus::signOut()
 
 void WordStatus::beginSignIn()
 {
-    const QString device = m_s.deviceName.trimmed().isEmpty() ? QStringLiteral("Mac") : m_s.deviceName;
+    // Read now: the user may have renamed the computer since Inkfence started.
+    const QString name = m_s.deviceName ? m_s.deviceName() : QString();
+    const QString device = name.trimmed().isEmpty() ? QStringLiteral("Mac") : name;
     if (m_s.urls)
         m_s.urls->open(FocusAPI::signInURL(m_s.server, device));
 }

@@ -15,17 +15,18 @@
 
 #include <memory>
 
-// A status engine on a manual clock in New York, with a fake service.
+// A status engine on a manual clock (in New York unless the start says
+// otherwise), with a fake service.
 struct EngineFixture {
     static QString token(char fill = 'a') { return QString::fromLatin1(ServiceConfig::tokenPrefix) + QString(43, QLatin1Char(fill)); }
 
     explicit EngineFixture(QDateTime start = QDateTime(QDate(2025, 1, 14), QTime(14, 0), QTimeZone("America/New_York")))
-        : clock(start, QTimeZone("America/New_York"))
+        : clock(start, start.timeZone())
         , scheduler(clock)
         , config(clock, dir.filePath(QStringLiteral("Inkfence/config.json")))
     {
         status = std::make_unique<WordStatus>(WordStatus::Services{config, clock, scheduler, http, tokens, &panel, &urls,
-                                                                   FocusServer::production(), QStringLiteral("Desk")});
+                                                                   FocusServer::production(), [this] { return deviceName; }});
         QObject::connect(status.get(), &WordStatus::changed, status.get(), [this] { ++announcements; });
     }
 
@@ -68,6 +69,7 @@ struct EngineFixture {
     MemoryTokenStore tokens;
     RecordingPanel panel;
     RecordingUrlOpener urls;
+    QString deviceName = QStringLiteral("Desk");
     std::unique_ptr<WordStatus> status;
     int announcements = 0;
 };

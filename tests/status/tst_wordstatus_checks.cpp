@@ -142,6 +142,10 @@ private Q_SLOTS:
                                      << QDateTime(QDate(2024, 3, 11), QTime(0, 0, 5), ny);
         QTest::newRow("25-hour day") << QDateTime(QDate(2024, 11, 3), QTime(9, 0), ny)
                                      << QDateTime(QDate(2024, 11, 4), QTime(0, 0, 5), ny);
+        // 00:00 comes twice tonight in Havana; the check follows the first.
+        const QTimeZone havana("America/Havana");
+        QTest::newRow("midnight happens twice") << QDateTime(QDate(2024, 11, 2), QTime(15, 0), havana)
+                                                << QDateTime(QDate(2024, 11, 3), QTime(4, 0, 5), Qt::UTC);
     }
     void metGoalChecksAgainJustAfterLocalMidnight()
     {
@@ -168,6 +172,27 @@ private Q_SLOTS:
         f.advance(20 * 60 * 1000);
         QCOMPARE(f.http.sent.size(), 1);
         QVERIFY(f.status->blocking());
+    }
+
+    void forcedRequestPutOffStaysForced()
+    {
+        EngineFixture f; // today's block is off: only forced requests check
+        f.tokens.save(EngineFixture::token(), FocusServer::production());
+        f.status->start();
+        f.pump();
+        f.http.answerWords(f.today(), 5);
+        f.advance(4000);
+        f.status->requestCheck(true); // inside 15 seconds: put off
+        f.pump();
+        QCOMPARE(f.http.sent.size(), 1);
+        QVERIFY(f.status->timerFire());
+        f.status->requestCheck(false); // an unforced request does not cancel it
+        QVERIFY(f.status->timerFire());
+        f.advance(11000);
+        QCOMPARE(f.http.sent.size(), 2);
+        f.http.answerWords(f.today(), 6);
+        QVERIFY(!f.status->timerFire());
+        QVERIFY(!f.status->forcePending());
     }
 
     void nonForcedRequestCancelsTheTimerWhenNothingDepends()

@@ -18,6 +18,59 @@ private Q_SLOTS:
         QCOMPARE(url.host(), u"studio.quillstreak.com"_s);
         QCOMPARE(url.path(), u"/focus-auth"_s);
         QCOMPARE(QUrlQuery(url).queryItemValue(u"device"_s), u"Desk"_s);
+
+        f.deviceName = u"Renamed"_s; // renamed while Inkfence runs
+        f.status->beginSignIn();
+        QCOMPARE(QUrlQuery(f.urls.opened.last()).queryItemValue(u"device"_s), u"Renamed"_s);
+    }
+
+    // The answer to a check sent with an earlier sign-in arrives after the
+    // sign-in changed: it must neither sign the new token out nor count.
+    void answerForAnEarlierSignInIsDropped_data()
+    {
+        QTest::addColumn<bool>("signInAgain"); // else: signed out
+        QTest::addColumn<int>("status");
+        QTest::newRow("new sign-in, old token refused") << true << 401;
+        QTest::newRow("new sign-in, old token's counts") << true << 200;
+        QTest::newRow("signed out, counts arrive") << false << 200;
+        QTest::newRow("signed out, refusal arrives") << false << 401;
+    }
+    void answerForAnEarlierSignInIsDropped()
+    {
+        QFETCH(bool, signInAgain);
+        QFETCH(int, status);
+        EngineFixture f;
+        f.startBlockingDay(EngineFixture::token('o'));
+        QVERIFY(f.status->inFlight());
+        const QString fresh = EngineFixture::token('n');
+        if (signInAgain)
+            QVERIFY(f.status->acceptCallback(QUrl(u"quillstreak-focus://auth?token="_s + fresh)));
+        else
+            f.status->signOut();
+        f.pump();
+        const qsizetype sentBefore = f.http.sent.size();
+
+        if (status == 200)
+            f.http.answerWords(f.today(), 900); // enough to meet the goal
+        else
+            f.http.answerStatus(status);
+        f.pump();
+
+        QCOMPARE(f.status->inFlight(), signInAgain); // the new token's check is out
+        QCOMPARE(f.status->todayWords(), Count(0));
+        QVERIFY(f.status->blocking());
+        QVERIFY(!f.status->lastError());
+        if (signInAgain) {
+            QVERIFY(f.status->isSignedIn());
+            QCOMPARE(f.tokens.read(FocusServer::production()), std::optional(fresh));
+            // The new token's own check goes out now.
+            QCOMPARE(f.http.sent.size(), sentBefore + 1);
+            QCOMPARE(f.http.lastRequest().header("Authorization"), "Bearer " + fresh.toUtf8());
+        } else {
+            QVERIFY(!f.status->isSignedIn());
+            QCOMPARE(f.http.sent.size(), sentBefore);
+            QVERIFY(!f.status->timerFire());
+        }
     }
 
     void acceptedCallbackSignsInAndChecks()

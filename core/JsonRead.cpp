@@ -1,18 +1,22 @@
 #include "JsonRead.h"
 
+#include <QVariant>
+
 #include <cmath>
 
 namespace JsonRead {
 
 std::optional<qint64> integer(const QJsonValue &value)
 {
-    if (!value.isDouble())
+    // The parser keeps a whole number as a 64-bit integer; read as a double,
+    // 2^53 + 1 would round to 2^53 and pass the limit.
+    if (!value.isDouble() || value.toVariant().typeId() != QMetaType::LongLong)
         return std::nullopt;
-    constexpr double limit = 9007199254740992.0; // 2^53
-    const double d = value.toDouble();
-    if (!std::isfinite(d) || std::floor(d) != d || std::fabs(d) > limit)
+    constexpr qint64 limit = qint64(1) << 53;
+    const qint64 n = value.toInteger();
+    if (n > limit || n < -limit)
         return std::nullopt;
-    return static_cast<qint64>(d);
+    return n;
 }
 
 std::optional<QString> string(const QJsonValue &value)

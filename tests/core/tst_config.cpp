@@ -28,6 +28,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("goal as text") << R"({"goal":"500"})"_ba;
         QTest::newRow("fractional goal") << R"({"goal":2.5})"_ba;
+        QTest::newRow("goal 2^53 + 1") << R"({"goal":9007199254740993})"_ba;
         QTest::newRow("setupComplete as number") << R"({"setupComplete":1})"_ba;
         QTest::newRow("app list with a number") << R"({"blockedApps":["a",2]})"_ba;
         QTest::newRow("domains not a list") << R"({"blockedDomains":"x.com"})"_ba;

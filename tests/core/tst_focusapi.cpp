@@ -48,6 +48,14 @@ private Q_SLOTS:
         QTest::newRow("empty body") << 200 << Retry() << QByteArray() << unreadable;
         QTest::newRow("words as text") << 200 << Retry() << R"({"day":"d","words":"3"})"_ba << unreadable;
         QTest::newRow("fractional words") << 200 << Retry() << R"({"day":"d","words":3.5})"_ba << unreadable;
+        // Past 2^53 a double no longer holds every whole number.
+        QTest::newRow("words 2^53") << 200 << Retry() << R"({"day":"d","words":9007199254740992})"_ba
+                                    << words("d", 9007199254740992, 9007199254740992);
+        QTest::newRow("words 2^53 + 1") << 200 << Retry() << R"({"day":"d","words":9007199254740993})"_ba
+                                        << unreadable;
+        QTest::newRow("net words -2^53 - 1")
+            << 200 << Retry() << R"({"day":"d","words":1,"netWords":-9007199254740993})"_ba << unreadable;
+        QTest::newRow("words beyond 64 bits") << 200 << Retry() << R"({"day":"d","words":1e19})"_ba << unreadable;
         QTest::newRow("minutes as text") << 200 << Retry() << R"({"day":"d","words":3,"minutes":"2"})"_ba << unreadable;
         QTest::newRow("array") << 200 << Retry() << "[1,2]"_ba << unreadable;
         QTest::newRow("bad day") << 400 << Retry() << QByteArray() << FetchOutcome(Fetch::BadDay{});

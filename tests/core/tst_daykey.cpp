@@ -52,6 +52,12 @@ private Q_SLOTS:
         QTest::newRow("midnight inside a gap")
             << QByteArray("America/Sao_Paulo") << at("America/Sao_Paulo", 2018, 11, 3, 12, 0, 0)
             << at("America/Sao_Paulo", 2018, 11, 4, 1, 0, 0);
+        // Havana's clocks went back from 01:00 to 00:00: 00:00 came twice
+        // (04:00 and 05:00 UTC), and the day began at the first.
+        const auto utc = [](int d, int h, int min) { return QDateTime(QDate(2024, 11, d), QTime(h, min), Qt::UTC); };
+        QTest::newRow("midnight happens twice") << QByteArray("America/Havana") << utc(2, 16, 0) << utc(3, 4, 0);
+        QTest::newRow("between the two midnights") << QByteArray("America/Havana") << utc(3, 4, 30) << utc(4, 5, 0);
+        QTest::newRow("after the second midnight") << QByteArray("America/Havana") << utc(3, 5, 0) << utc(4, 5, 0);
     }
     void nextMidnight()
     {

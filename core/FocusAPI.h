@@ -68,6 +68,7 @@ namespace FocusAPI {
 
 inline constexpr char noReplyMessage[] = "No reply from Quillstreak.";
 inline constexpr char unreadableMessage[] = "Quillstreak sent a reply Inkfence couldn't read.";
+inline constexpr char timeoutMessage[] = "Quillstreak didn't answer in time.";
 
 QUrl signInURL(const FocusServer &server, const QString &deviceName);
 bool isTokenShape(const QString &text);

@@ -12,7 +12,8 @@
 struct HttpResult {
     enum class Kind {
         Reply,            // an HTTP reply with a status code
-        TransportFailure, // nothing usable arrived: no network, timeout, TLS, dropped connection
+        TransportFailure, // nothing usable arrived: no network, TLS, a dropped or cut-off connection
+        TimedOut,         // no complete reply within the request's timeout
         NoHttpReply,      // something answered, but not with an HTTP status
     };
     Kind kind = Kind::NoHttpReply;

@@ -7,6 +7,8 @@ FetchOutcome outcome(const HttpResult &result)
     switch (result.kind) {
     case HttpResult::Kind::TransportFailure:
         return Fetch::Failed{result.error};
+    case HttpResult::Kind::TimedOut:
+        return Fetch::Failed{QString::fromLatin1(timeoutMessage)};
     case HttpResult::Kind::NoHttpReply:
         return Fetch::Failed{QString::fromLatin1(noReplyMessage)};
     case HttpResult::Kind::Reply:

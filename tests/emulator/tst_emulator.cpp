@@ -1,6 +1,7 @@
 #include "EmulatorProcess.h"
 
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -161,6 +162,35 @@ private Q_SLOTS:
         QCOMPARE(wordsToday(kept).status, 200);
     }
 
+    // Real front ends answer a POST that does not say its length with 411;
+    // the emulator must be as strict, or a client that omits it passes here.
+    void postNeedsALength_data()
+    {
+        QTest::addColumn<QByteArray>("lengthHeader");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("revoked");
+        QTest::newRow("no length") << QByteArray() << 411 << false;
+        QTest::newRow("length 0") << QByteArray("Content-Length: 0\r\n") << 200 << true;
+    }
+    void postNeedsALength()
+    {
+        QFETCH(QByteArray, lengthHeader);
+        QFETCH(int, status);
+        QFETCH(bool, revoked);
+        const QString token = m_emu->newToken();
+        const QUrl url = m_emu->function(u"focusRevokeToken"_s);
+        QTcpSocket socket;
+        socket.connectToHost(url.host(), quint16(url.port()));
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("POST " + url.path(QUrl::FullyEncoded).toLatin1() + " HTTP/1.1\r\nHost: " + url.authority().toLatin1()
+                     + "\r\nAuthorization: " + bearer(token) + "\r\n" + lengthHeader + "Connection: close\r\n\r\n");
+        QByteArray answer;
+        while (socket.waitForReadyRead(5000))
+            answer += socket.readAll();
+        QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '), answer.constData());
+        QCOMPARE(wordsToday(token).status, revoked ? 401 : 200);
+    }
+
     void faultIsServedItsTimesThenNormalAnswersReturn_data()
     {
         // A null body means the normal answer's body, not checked here.
@@ -179,6 +209,9 @@ private Q_SLOTS:
         QTest::newRow("unusual status, raw body")
             << QJsonObject{{u"status"_s, 299}, {u"body"_s, u"{not json"_s}} << 1 << 299 << QByteArray()
             << QByteArray("{not json");
+        QTest::newRow("redirect with its location")
+            << QJsonObject{{u"status"_s, 302}, {u"location"_s, u"http://127.0.0.1:9/elsewhere"_s}} << 1 << 302
+            << QByteArray() << QByteArray();
         QTest::newRow("delay alone keeps the normal answer")
             << QJsonObject{{u"delayMs"_s, 50}, {u"times"_s, 2}} << 2 << 200 << QByteArray() << QByteArray();
     }
@@ -198,6 +231,7 @@ private Q_SLOTS:
             const Reply reply = wordsToday(token);
             QCOMPARE(reply.status, status);
             QCOMPARE(reply.header("Retry-After"), retryAfter);
+            QCOMPARE(reply.header("Location"), fault.value(u"location"_s).toString().toUtf8());
             if (!body.isNull())
                 QCOMPARE(reply.body, body);
         }
@@ -217,6 +251,17 @@ private Q_SLOTS:
         QCOMPARE(dropped.status, 0);
     }
 
+    void cutOffReplyBreaksTheExchange()
+    {
+        const QString token = m_emu->newToken();
+        QVERIFY(m_emu->setFault({{u"status"_s, 200}, {u"body"_s, uR"({"day":"20250114","words":5})"_s},
+                                 {u"cutBody"_s, true}}));
+        const Reply cut = wordsToday(token);
+        QCOMPARE(cut.error, QNetworkReply::RemoteHostClosedError);
+        QVERIFY(cut.body.size() < 28);
+        QCOMPARE(wordsToday(token).status, 200);
+    }
+
     void requestLogKeepsQueryOrderAndAuthorization()
     {
         const QString query = u"zeta=1&day=20250114&alpha=a%20b&minutes=1"_s;
@@ -224,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(EmulatorProcess::exchange("GET", wordsTodayUrl(query), {}, {{"Authorization", authorization}}).status,
                  401);
         QVERIFY(m_emu->setCounts({{u"words"_s, 1}})); // admin calls stay out of the log
-        EmulatorProcess::exchange("POST", m_emu->function(u"focusRevokeToken"_s));
+        EmulatorProcess::exchange("POST", m_emu->function(u"focusRevokeToken"_s), "");
 
         const QJsonArray log = m_emu->requests();
         QCOMPARE(log.size(), 2);
@@ -271,6 +316,8 @@ private Q_SLOTS:
         QTest::newRow("fault: zero times") << u"fault"_s << QByteArray("{\"status\":503,\"times\":0}");
         QTest::newRow("fault: drop not a bool") << u"fault"_s << QByteArray("{\"drop\":\"yes\"}");
         QTest::newRow("fault: body without status") << u"fault"_s << QByteArray("{\"body\":\"x\"}");
+        QTest::newRow("fault: location without status") << u"fault"_s << QByteArray("{\"location\":\"/x\",\"delayMs\":1}");
+        QTest::newRow("fault: cutBody not a bool") << u"fault"_s << QByteArray("{\"status\":200,\"cutBody\":1}");
         QTest::newRow("fault: header split")
             << u"fault"_s << QByteArray("{\"status\":503,\"retryAfter\":\"1\\r\\nX-Injected: 1\"}");
     }

@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -103,26 +104,72 @@ private Q_SLOTS:
         QVERIFY(fetch(u"qsf_"_s + QString(43, u'x'), false) == FetchOutcome(Fetch::SignedOut{}));
     }
 
-    void transportFailuresCarryTheTransportsText_data()
+    void transportFailures_data()
     {
         QTest::addColumn<QJsonObject>("fault");
         QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<QString>("message"); // empty: the transport's own text
         // The client retries a dropped GET once by itself, so drop more than once.
-        QTest::newRow("dropped connection") << QJsonObject{{u"drop"_s, true}, {u"times"_s, 5}} << 15000;
-        QTest::newRow("timeout") << QJsonObject{{u"delayMs"_s, 3000}} << 300;
+        QTest::newRow("dropped connection") << QJsonObject{{u"drop"_s, true}, {u"times"_s, 5}} << 15000 << QString();
+        // A 200 whose body never fully arrives is a broken exchange, not an
+        // unreadable reply.
+        QTest::newRow("200 cut off mid-body")
+            << QJsonObject{{u"status"_s, 200}, {u"body"_s, uR"({"day":"20250114","words":640,"minutes":22})"_s},
+                           {u"cutBody"_s, true}}
+            << 15000 << QString();
+        QTest::newRow("timeout") << QJsonObject{{u"delayMs"_s, 3000}} << 300 << u"Quillstreak didn't answer in time."_s;
     }
-    void transportFailuresCarryTheTransportsText()
+    void transportFailures()
     {
         QFETCH(QJsonObject, fault);
         QFETCH(int, timeoutMs);
+        QFETCH(QString, message);
         const QString token = m_emulator->newToken();
         QVERIFY(m_emulator->setFault(fault));
         const FetchOutcome outcome = fetch(token, false, timeoutMs);
         const auto *failed = std::get_if<Fetch::Failed>(&outcome);
         QVERIFY(failed);
+        if (!message.isEmpty())
+            QCOMPARE(failed->message, message);
         QVERIFY(!failed->message.isEmpty());
-        QVERIFY(failed->message != u"No reply from Quillstreak."_s);
+        for (const char *fixed : {FocusAPI::noReplyMessage, FocusAPI::unreadableMessage, "Operation canceled"})
+            QVERIFY2(failed->message != QString::fromLatin1(fixed), qPrintable(failed->message));
         QVERIFY(!failed->message.contains(token));
+    }
+
+    // A redirect must not carry the bearer token anywhere, not even back to
+    // the service: it is answered like any other unexpected status.
+    void redirectsAreNotFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("otherOrigin");
+        QTest::newRow("302 to another origin") << 302 << true;
+        QTest::newRow("307 to another origin") << 307 << true;
+        QTest::newRow("301 on the same origin") << 301 << false;
+    }
+    void redirectsAreNotFollowed()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, otherOrigin);
+        QTcpServer elsewhere;
+        QVERIFY(elsewhere.listen(QHostAddress::LocalHost));
+        int connections = 0;
+        connect(&elsewhere, &QTcpServer::newConnection, this, [&] {
+            ++connections;
+            delete elsewhere.nextPendingConnection();
+        });
+        const QString target = otherOrigin
+            ? u"http://127.0.0.1:%1/collect"_s.arg(elsewhere.serverPort())
+            : m_emulator->functionsBase().toString() + u"/focusWordsToday?day=20250114"_s;
+
+        const QString token = m_emulator->newToken();
+        QVERIFY(m_emulator->setCounts(QJsonObject{{u"words"_s, 10}}));
+        QVERIFY(m_emulator->setFault(QJsonObject{{u"status"_s, status}, {u"location"_s, target}}));
+        const FetchOutcome outcome = fetch(token, false);
+        QVERIFY(outcome == FetchOutcome(Fetch::Failed{u"Quillstreak answered %1."_s.arg(status)}));
+        QCoreApplication::processEvents();
+        QCOMPARE(connections, 0);
+        QCOMPARE(m_emulator->requests().size(), 1);
     }
 
     void revokeForgetsTheToken()
@@ -135,6 +182,8 @@ private Q_SLOTS:
         const QJsonObject r = m_emulator->requests().last().toObject();
         QCOMPARE(r[u"method"_s].toString(), u"POST"_s);
         QCOMPARE(r[u"authorization"_s].toString(), u"Bearer "_s + token);
+        // The emulator, like real front ends, refuses a POST without a length.
+        QCOMPARE(r[u"headers"_s].toObject()[u"content-length"_s].toString(), u"0"_s);
         QVERIFY(fetch(token, false) == FetchOutcome(Fetch::SignedOut{}));
     }
 };

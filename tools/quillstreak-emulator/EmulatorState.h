@@ -22,7 +22,9 @@ struct Figures {
 struct Fault {
     std::optional<int> status;
     std::optional<QByteArray> retryAfter;
+    std::optional<QByteArray> location;
     QByteArray body;
+    bool cutBody = false;
     int delayMs = 0;
     int times = 1;
     bool drop = false;

@@ -122,7 +122,12 @@ void FunctionsService::serveWithFault(const QHttpServerRequest &request, QTcpSoc
         HttpReply reply{*fault->status, {}, fault->body};
         if (fault->retryAfter)
             reply.headers.append({"Retry-After", *fault->retryAfter});
-        answer = [reply](QTcpSocket *s) { reply.send(s); };
+        if (fault->location)
+            reply.headers.append({"Location", *fault->location});
+        if (fault->cutBody)
+            answer = [reply](QTcpSocket *s) { reply.sendCutOff(s); };
+        else
+            answer = [reply](QTcpSocket *s) { reply.send(s); };
     } else {
         // A delay alone: the normal answer, worked out now and sent late.
         answer = [reply = function(request)](QTcpSocket *s) { reply.send(s); };

@@ -10,11 +10,14 @@ QByteArray reasonPhrase(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 301: return "Moved Permanently";
     case 302: return "Found";
+    case 307: return "Temporary Redirect";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 411: return "Length Required";
     case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
     case 502: return "Bad Gateway";
@@ -48,14 +51,28 @@ HttpReply HttpReply::redirect(const QByteArray &location, const QString &page)
     return reply;
 }
 
-void HttpReply::send(QTcpSocket *socket) const
+QByteArray HttpReply::bytes() const
 {
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
-        return;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     for (const auto &[name, value] : headers)
         out += name + ": " + value + "\r\n";
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
     out += body;
-    socket->write(out);
+    return out;
+}
+
+void HttpReply::send(QTcpSocket *socket) const
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket->write(bytes());
+}
+
+void HttpReply::sendCutOff(QTcpSocket *socket) const
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    const QByteArray whole = bytes();
+    socket->write(whole.left(whole.size() - (body.size() + 1) / 2));
+    socket->disconnectFromHost();
 }

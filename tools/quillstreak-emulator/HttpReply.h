@@ -20,7 +20,12 @@ struct HttpReply {
     static HttpReply html(const QString &page, int status = 200);
     static HttpReply redirect(const QByteArray &location, const QString &page);
 
+    // The reply as it goes on the wire.
+    QByteArray bytes() const;
     // Writes the reply if the connection is still open; the connection stays
     // usable for the client's next request.
     void send(QTcpSocket *socket) const;
+    // Writes the headers and only the first half of the body, then hangs up,
+    // as a connection lost mid-reply looks to the client.
+    void sendCutOff(QTcpSocket *socket) const;
 };

@@ -83,7 +83,9 @@ std::optional<Figures> progress(const QByteArray &body, QString *error)
 
 std::optional<Fault> fault(const QByteArray &body, QString *error)
 {
-    const auto o = object(body, {u"status"_s, u"retryAfter"_s, u"body"_s, u"delayMs"_s, u"times"_s, u"drop"_s},
+    const auto o = object(body,
+                          {u"status"_s, u"retryAfter"_s, u"location"_s, u"body"_s, u"cutBody"_s, u"delayMs"_s,
+                           u"times"_s, u"drop"_s},
                           error);
     if (!o)
         return std::nullopt;
@@ -102,6 +104,11 @@ std::optional<Fault> fault(const QByteArray &body, QString *error)
         if (!f.retryAfter)
             return std::nullopt;
     }
+    if (o->contains(u"location"_s)) {
+        f.location = headerText(*o, u"location"_s, error);
+        if (!f.location)
+            return std::nullopt;
+    }
     if (o->contains(u"body"_s)) {
         const auto text = JsonRead::string(o->value(u"body"_s));
         if (!text) {
@@ -110,20 +117,22 @@ std::optional<Fault> fault(const QByteArray &body, QString *error)
         }
         f.body = text->toUtf8();
     }
-    if (o->contains(u"drop"_s)) {
-        const auto drop = JsonRead::boolean(o->value(u"drop"_s));
-        if (!drop) {
-            *error = u"\"drop\" must be true or false."_s;
+    for (const auto &[key, flag] : {std::pair{u"drop"_s, &f.drop}, std::pair{u"cutBody"_s, &f.cutBody}}) {
+        if (!o->contains(key))
+            continue;
+        const auto value = JsonRead::boolean(o->value(key));
+        if (!value) {
+            *error = u"\"%1\" must be true or false."_s.arg(key);
             return std::nullopt;
         }
-        f.drop = *drop;
+        *flag = *value;
     }
     if (f.drop && status) {
         *error = u"A dropped request gets no status; leave out \"status\" or \"drop\"."_s;
         return std::nullopt;
     }
-    if (!status && (f.retryAfter || o->contains(u"body"_s))) {
-        *error = u"\"retryAfter\" and \"body\" need a \"status\"."_s;
+    if (!status && (f.retryAfter || f.location || f.cutBody || o->contains(u"body"_s))) {
+        *error = u"\"retryAfter\", \"location\", \"body\" and \"cutBody\" need a \"status\"."_s;
         return std::nullopt;
     }
     if (!status && !f.drop && !delayMs) {

@@ -15,7 +15,7 @@ namespace RequestBodies {
 // {"words", "netWords", "minutes"}: any whole numbers, each optional.
 std::optional<Figures> counts(const QByteArray &body, QString *error);
 
-// {"status", "retryAfter", "body", "delayMs", "times", "drop"}.
+// {"status", "retryAfter", "location", "body", "cutBody", "delayMs", "times", "drop"}.
 std::optional<Fault> fault(const QByteArray &body, QString *error);
 
 // What the writing page adds: like counts, but never negative words or minutes.

@@ -4,6 +4,8 @@
 
 #include <QHttpServerRequest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 RequestServer::RequestServer(Handler handler, QObject *parent)
@@ -12,8 +14,26 @@ RequestServer::RequestServer(Handler handler, QObject *parent)
 {
 }
 
+namespace {
+
+bool hasHeader(const QHttpServerRequest &request, const QByteArray &name)
+{
+    const auto headers = request.headers();
+    return std::any_of(headers.begin(), headers.end(),
+                       [&name](const auto &header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+} // namespace
+
 bool RequestServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    // As real front ends do: a POST must say how long its body is, even when
+    // it is empty.
+    if (request.method() == QHttpServerRequest::Method::Post && !hasHeader(request, "content-length")
+        && !hasHeader(request, "transfer-encoding")) {
+        HttpReply::text(u"Length required"_s, 411).send(socket);
+        return true;
+    }
     m_handler(request, socket);
     return true;
 }

@@ -1,10 +1,14 @@
 #include "phrase/NoPasteTextEdit.h"
 
+#include "phrase/PhraseGate.h"
+
 #include "windows/kit/Fonts.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
 
 NoPasteTextEdit::NoPasteTextEdit(QWidget *parent)
     : QPlainTextEdit(parent)
@@ -50,6 +54,18 @@ void NoPasteTextEdit::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QPlainTextEdit::mouseReleaseEvent(event);
+}
+
+void NoPasteTextEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    // Input methods deliver their clipboard add-ons' pastes as one commit.
+    // A hand-typed character, composed or not, commits one at a time.
+    if (PhraseGate::characterCount(event->commitString()) > 1) {
+        refuse();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
 }
 
 void NoPasteTextEdit::dragEnterEvent(QDragEnterEvent *event)

@@ -4,8 +4,8 @@
 
 // A plain-text input for text that must be typed by hand. Every way of
 // bringing in text that was not typed inserts nothing: the paste shortcuts,
-// the context menu's Paste and the middle-click paste beep; dropped text is
-// not accepted. Typing, undo, selection and copying work as usual.
+// the context menu's Paste, the middle-click paste and an input method's
+// commit of more than one character beep; dropped text is not accepted. Typing, undo, selection and copying work as usual.
 class NoPasteTextEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -21,6 +21,7 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
 
 private:

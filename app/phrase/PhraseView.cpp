@@ -84,14 +84,15 @@ QWidget *PhraseView::buildCard()
     sentenceLayout->addWidget(sentence);
     content->addWidget(sentenceBox);
 
+    // The input is 120 high; its 6 of padding sit inside the outline.
     m_inputFrame = new RoundedBox(6);
-    m_inputFrame->setFixedHeight(120);
+    m_inputFrame->setFixedHeight(inputHeight + 2 * inputPadding);
     m_input = new NoPasteTextEdit;
     m_input->setFrameShape(QFrame::NoFrame);
     m_input->viewport()->setAutoFillBackground(false);
     m_input->installEventFilter(this);
     auto *inputLayout = new QVBoxLayout(m_inputFrame);
-    inputLayout->setContentsMargins(6, 6, 6, 6);
+    inputLayout->setContentsMargins(inputPadding, inputPadding, inputPadding, inputPadding);
     inputLayout->addWidget(m_input);
     content->addWidget(m_inputFrame);
 
@@ -159,17 +160,36 @@ void PhraseView::restyle()
     m_input->setPalette(p);
 }
 
+namespace {
+
+bool isReturn(const QEvent *event)
+{
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
 bool PhraseView::eventFilter(QObject *watched, QEvent *event)
 {
-    // Confirm is the default button, but the input keeps the focus. A line
-    // break never changes the comparison, so once the phrase matches,
-    // Return in the input confirms instead of breaking the line.
-    if (watched == m_input && event->type() == QEvent::KeyPress && m_confirm->isEnabled()) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            m_confirm->click();
-            return true;
-        }
+    // A line break never changes the comparison, so once the phrase
+    // matches, Return in the input confirms instead of breaking the line.
+    if (watched == m_input && event->type() == QEvent::KeyPress && m_confirm->isEnabled() && isReturn(event)) {
+        m_confirm->click();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void PhraseView::keyPressEvent(QKeyEvent *event)
+{
+    // Confirm is the window's default button, wherever the focus is; the
+    // kit's buttons are not push buttons, so QDialog would not find it.
+    if (isReturn(event)) {
+        if (m_confirm->isEnabled())
+            m_confirm->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

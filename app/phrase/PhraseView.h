@@ -16,6 +16,9 @@ class ThemedLabel;
 class PhraseView : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int inputHeight = 120;
+    static constexpr int inputPadding = 6;
+
     explicit PhraseView(const QString &phrase, QWidget *parent = nullptr);
 
     QString phrase() const { return m_phrase; }
@@ -28,6 +31,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QWidget *buildCard();

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void followsTheTyping_data();
     void followsTheTyping();
     void confirmRunsTheActionAfterTheWindowIsGone();
+    void returnConfirmsWhereverTheFocusIs();
     void closingRunsNothing_data();
     void closingRunsNothing();
     void newerRequestReplacesTheWindow();
@@ -135,6 +136,26 @@ void TestPhraseGate::opensOnTopWithTheInputFocused()
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(view->focusWidget(), view->input());
+    // 120 for the text, with 6 of padding inside the outline.
+    QCOMPARE(view->input()->height(), 120);
+    QCOMPARE(view->input()->parentWidget()->height(), 132);
+}
+
+void TestPhraseGate::returnConfirmsWhereverTheFocusIs()
+{
+    int runs = 0;
+    QPointer<PhraseView> view = open(u"quitting Inkfence"_s, [&] { ++runs; });
+    QVERIFY(view);
+    view->cancelButton()->setFocus();
+    QTest::keyClick(view->cancelButton(), Qt::Key_Return); // not matched yet: nothing
+    QCOMPARE(runs, 0);
+    QVERIFY(m_gate->isOpen());
+
+    QTest::keyClicks(view->input(), quitPhrase);
+    view->cancelButton()->setFocus();
+    QTest::keyClick(view->cancelButton(), Qt::Key_Return);
+    QCOMPARE(runs, 1);
+    QVERIFY(!m_gate->isOpen());
 }
 
 void TestPhraseGate::followsTheTyping_data()

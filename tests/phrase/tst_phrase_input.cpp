@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void contextMenuPasteInsertsNothing();
     void middleClickInsertsNothing();
     void droppedTextIsRefused();
+    void inputMethodCommits_data();
+    void inputMethodCommits();
 
 private:
     std::unique_ptr<QWidget> m_window;
@@ -122,6 +125,30 @@ void TestPhraseInput::droppedTextIsRefused()
     QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(m_edit->viewport(), &drop);
     QCOMPARE(m_edit->toPlainText(), u"typed"_s);
+}
+
+void TestPhraseInput::inputMethodCommits_data()
+{
+    QTest::addColumn<QString>("commit");
+    QTest::addColumn<bool>("inserted");
+    QTest::newRow("one letter") << u"x"_s << true;
+    QTest::newRow("letter from a dead key") << u"\u00e9"_s << true;
+    QTest::newRow("letter with a combining accent") << u"e\u0301"_s << true;
+    QTest::newRow("two letters") << u"ab"_s << false;
+    // What an input method's clipboard add-on delivers.
+    QTest::newRow("a sentence") << u" I have written a lot today."_s << false;
+}
+
+void TestPhraseInput::inputMethodCommits()
+{
+    QFETCH(QString, commit);
+    QFETCH(bool, inserted);
+    QSignalSpy refused(m_edit, &NoPasteTextEdit::pasteRefused);
+    QInputMethodEvent event;
+    event.setCommitString(commit);
+    QApplication::sendEvent(m_edit, &event);
+    QCOMPARE(m_edit->toPlainText(), inserted ? u"typed"_s + commit : u"typed"_s);
+    QCOMPARE(refused.size(), inserted ? 0 : 1);
 }
 
 QTEST_MAIN(TestPhraseInput)

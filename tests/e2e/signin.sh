@@ -42,7 +42,7 @@ docked() { xwininfo -root -tree | grep -A8 '"panel"' | grep -qi 'inkfence'; }
 wait_for 20 docked || { xwininfo -root -tree >&2; cat "$work/app.log" >&2; fail "no tray icon docked"; }
 echo "docked in the tray"
 
-token=$(curl -sf -X POST "$admin/admin/token" | json "['token']")
+token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
 timeout 20 "$INKFENCE" "quillstreak-focus-dev://auth?token=$token" || fail "the hand-over did not exit 0"
 echo "callback handed over"
 

@@ -2,9 +2,7 @@
 
 #include "enforcement/WarningPanel.h"
 #include "phrase/PhraseGate.h"
-#include "platform/DeviceName.h"
-#include "platform/linux/desktop/SessionEndWatcher.h"
-#include "platform/linux/gui/PortalColorScheme.h"
+#include "platform/Platform.h"
 #include "shell/QuitGuard.h"
 #include "shell/StatusItem.h"
 #include "shell/StatusMenu.h"
@@ -15,28 +13,30 @@
 #include <QMenu>
 #include <QScreen>
 
-AppDelegate::AppDelegate(const FocusServer &server, QObject *parent)
+AppDelegate::AppDelegate(Services services, QObject *parent)
     : QObject(parent)
-    , m_status(WordStatus::Services{m_config, m_clock, m_scheduler, m_http, m_tokens, nullptr, &m_urls, server,
-                                    [] { return deviceName(); }})
+    , m_s(std::move(services))
+    , m_config(m_s.clock, m_s.configPath)
+    , m_status(WordStatus::Services{m_config, m_s.clock, m_s.scheduler, m_s.http, *m_s.platform.tokens, nullptr,
+                                    m_s.platform.urls.get(), m_s.server, m_s.platform.deviceName})
 {
 }
 
 AppDelegate::~AppDelegate()
 {
-    m_scheduler.cancel(m_sprintTicker);
-    m_scheduler.cancel(m_menuTicker);
+    m_s.scheduler.cancel(m_sprintTicker);
+    m_s.scheduler.cancel(m_menuTicker);
 }
 
 void AppDelegate::launch()
 {
     // Light or dark as the desktop prefers; open windows follow changes.
-    new AppearanceWatcher(new PortalColorScheme(this), this);
-    m_panel = std::make_unique<WarningPanel>(m_status, m_urls, m_scheduler);
+    new AppearanceWatcher(m_s.platform.colorScheme.get(), this);
+    m_panel = std::make_unique<WarningPanel>(m_status, *m_s.platform.urls, m_s.scheduler);
     m_status.setPanel(m_panel.get());
     m_gate = std::make_unique<PhraseGate>(m_status, m_config);
     m_quitGuard = std::make_unique<QuitGuard>(m_status, *m_gate, [] { QCoreApplication::quit(); });
-    m_menu = std::make_unique<StatusMenu>(m_status, m_config, m_clock);
+    m_menu = std::make_unique<StatusMenu>(m_status, m_config, m_s.clock);
     m_statusItem = std::make_unique<StatusItem>();
     wireMenu();
 
@@ -48,13 +48,13 @@ void AppDelegate::launch()
     };
 
     // Power-off, restart, logout and SIGTERM let the quit through.
-    m_sessionEnd = new SessionEndWatcher(this);
-    connect(m_sessionEnd, &SessionEndWatcher::sessionEnding, m_quitGuard.get(), &QuitGuard::powerOff);
-    connect(m_sessionEnd, &SessionEndWatcher::terminateNow, m_quitGuard.get(), &QuitGuard::requestTermination);
+    SessionEnd *sessionEnd = m_s.platform.sessionEnd.get();
+    connect(sessionEnd, &SessionEnd::sessionEnding, m_quitGuard.get(), &QuitGuard::powerOff);
+    connect(sessionEnd, &SessionEnd::terminateNow, m_quitGuard.get(), &QuitGuard::requestTermination);
 
     updateUI();
     m_statusItem->show();
-    m_status.start(&m_systemEvents);
+    m_status.start(m_s.platform.systemEvents.get());
 }
 
 void AppDelegate::wireMenu()
@@ -85,7 +85,8 @@ void AppDelegate::wireMenu()
     connect(menu, &StatusMenu::openSprintRequested, this, &AppDelegate::openSprint);
     connect(menu, &StatusMenu::signInRequested, this, [this] { m_status.beginSignIn(); });
     connect(menu, &StatusMenu::refreshRequested, this, [this] { m_status.requestCheck(false); });
-    connect(menu, &StatusMenu::openQuillstreakRequested, this, [this] { m_urls.open(m_status.server().studio); });
+    connect(menu, &StatusMenu::openQuillstreakRequested, this,
+            [this] { m_s.platform.urls->open(m_status.server().studio); });
     connect(menu, &StatusMenu::quitRequested, m_quitGuard.get(), &QuitGuard::quitWithPhrase);
     connect(menu, &StatusMenu::opened, this, &AppDelegate::menuOpened);
     connect(menu, &StatusMenu::closed, this, &AppDelegate::menuClosed);
@@ -115,7 +116,7 @@ void AppDelegate::updateSprintTicker()
     if (sprint && sprint->isClock()) {
         if (m_sprintTicker == Scheduler::noTimer) {
             QPointer<AppDelegate> self(this);
-            m_sprintTicker = m_scheduler.every(1000, [self] {
+            m_sprintTicker = m_s.scheduler.every(1000, [self] {
                 if (!self)
                     return;
                 self->m_status.settleSprint();
@@ -124,7 +125,7 @@ void AppDelegate::updateSprintTicker()
         }
         return;
     }
-    m_scheduler.cancel(m_sprintTicker);
+    m_s.scheduler.cancel(m_sprintTicker);
     m_sprintTicker = Scheduler::noTimer;
 }
 
@@ -132,9 +133,9 @@ void AppDelegate::menuOpened()
 {
     m_menu->updateRefreshTitle();
     m_menu->updateSprintTitle();
-    m_scheduler.cancel(m_menuTicker);
+    m_s.scheduler.cancel(m_menuTicker);
     QPointer<AppDelegate> self(this);
-    m_menuTicker = m_scheduler.every(1000, [self] {
+    m_menuTicker = m_s.scheduler.every(1000, [self] {
         if (!self)
             return;
         self->m_menu->updateRefreshTitle();
@@ -144,7 +145,7 @@ void AppDelegate::menuOpened()
 
 void AppDelegate::menuClosed()
 {
-    m_scheduler.cancel(m_menuTicker);
+    m_s.scheduler.cancel(m_menuTicker);
     m_menuTicker = Scheduler::noTimer;
 }
 
@@ -155,6 +156,11 @@ void AppDelegate::openUrls(const QStringList &urls)
     // valid callback.
     for (const QString &text : urls)
         m_status.acceptCallback(QUrl(text));
+}
+
+SprintWindow *AppDelegate::sprintWindow() const
+{
+    return m_sprintWindow;
 }
 
 void AppDelegate::openSprint()

@@ -2,23 +2,19 @@
 
 #include "FocusServer.h"
 #include "config/ConfigStore.h"
-#include "platform/linux/LinuxSystemEvents.h"
-#include "platform/linux/SecretServiceTokenStore.h"
-#include "platform/linux/desktop/DesktopUrlOpener.h"
-#include "service/NetworkHttpClient.h"
 #include "status/WordStatus.h"
-#include "time/Clock.h"
-#include "time/QtScheduler.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
 
+class Clock;
+class HttpClient;
 class PhraseGate;
 class QuitGuard;
-class SessionEndWatcher;
 class SprintWindow;
+struct Platform;
 class StatusItem;
 class StatusMenu;
 class WarningPanel;
@@ -28,7 +24,18 @@ class WarningPanel;
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    explicit AppDelegate(const FocusServer &server, QObject *parent = nullptr);
+    // The world the application runs in; main fills it with the real
+    // things, tests with doubles.
+    struct Services {
+        const Clock &clock;
+        Scheduler &scheduler;
+        HttpClient &http;
+        Platform &platform;
+        FocusServer server = FocusServer::production();
+        QString configPath = {}; // empty: the usual place
+    };
+
+    explicit AppDelegate(Services services, QObject *parent = nullptr);
     ~AppDelegate() override;
 
     void launch();
@@ -36,8 +43,12 @@ public:
     void updateUI();
 
     WordStatus &status() { return m_status; }
+    ConfigStore &config() { return m_config; }
     StatusItem &statusItem() { return *m_statusItem; }
+    StatusMenu &menu() { return *m_menu; }
     QuitGuard &quitGuard() { return *m_quitGuard; }
+    PhraseGate &phraseGate() { return *m_gate; }
+    SprintWindow *sprintWindow() const;
 
     void openSprint();
 
@@ -49,20 +60,14 @@ private:
     void wireMenu();
 
     // Order matters: later members use earlier ones.
-    SystemClock m_clock;
-    QtScheduler m_scheduler{m_clock};
-    ConfigStore m_config{m_clock};
-    NetworkHttpClient m_http;
-    SecretServiceTokenStore m_tokens;
-    DesktopUrlOpener m_urls;
-    LinuxSystemEvents m_systemEvents;
+    Services m_s;
+    ConfigStore m_config;
     WordStatus m_status;
     std::unique_ptr<WarningPanel> m_panel;
     std::unique_ptr<PhraseGate> m_gate;
     std::unique_ptr<QuitGuard> m_quitGuard;
     std::unique_ptr<StatusMenu> m_menu;
     std::unique_ptr<StatusItem> m_statusItem;
-    SessionEndWatcher *m_sessionEnd = nullptr;
     QPointer<SprintWindow> m_sprintWindow;
     Scheduler::TimerId m_sprintTicker = Scheduler::noTimer;
     Scheduler::TimerId m_menuTicker = Scheduler::noTimer;

@@ -1,10 +1,15 @@
-#include "platform/linux/desktop/SingleInstance.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "service/NetworkHttpClient.h"
 #include "service/ServiceEnvironment.h"
 #include "shell/AppDelegate.h"
+#include "time/Clock.h"
+#include "time/QtScheduler.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QProcessEnvironment>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -12,14 +17,22 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         urls << QString::fromLocal8Bit(argv[i]);
 
-    SingleInstance instance;
-    if (!instance.becomePrimary()) {
+    const std::unique_ptr<AppInstance> instance = LinuxPlatform::appInstance();
+    switch (instance->claim()) {
+    case AppInstance::Claim::Primary:
+        break;
+    case AppInstance::Claim::AnotherRuns: {
         // Another Inkfence runs: hand it the URLs (a URL-scheme handler
         // starts us with one) and leave.
         QCoreApplication forwarder(argc, argv);
-        if (urls.isEmpty())
+        if (urls.isEmpty() || instance->forward(urls))
             return 0;
-        return instance.forward(urls) ? 0 : 1;
+        std::fputs("inkfence: Inkfence is already running but did not take the address.\n", stderr);
+        return 1;
+    }
+    case AppInstance::Claim::Failed:
+        std::fprintf(stderr, "inkfence: %s\n", qPrintable(instance->errorString()));
+        return 1;
     }
 
     QApplication app(argc, argv);
@@ -27,9 +40,13 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("com.quillstreak.inkfence"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    AppDelegate delegate(serverFromEnvironment(QProcessEnvironment::systemEnvironment()));
-    QObject::connect(&instance, &SingleInstance::urlsReceived, &delegate, &AppDelegate::openUrls);
-    instance.listen(); // without it Inkfence still runs; only hand-overs fail
+    SystemClock clock;
+    QtScheduler scheduler(clock);
+    NetworkHttpClient http;
+    Platform platform = LinuxPlatform::services();
+    AppDelegate delegate({clock, scheduler, http, platform, serverFromEnvironment(QProcessEnvironment::systemEnvironment())});
+    QObject::connect(instance.get(), &AppInstance::urlsReceived, &delegate, &AppDelegate::openUrls);
+    instance->listen(); // without it Inkfence still runs; only hand-overs fail
     delegate.launch();
     delegate.openUrls(urls);
     return app.exec();

@@ -23,14 +23,14 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString folder = dir.filePath(u"app/com.quillstreak.inkfence"_s);
         SingleInstance first(folder);
-        QVERIFY(first.becomePrimary());
+        QCOMPARE(first.claim(), AppInstance::Claim::Primary);
         QVERIFY(first.listen());
         struct stat st {};
         QCOMPARE(stat(QFile::encodeName(folder).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0700u);
 
         SingleInstance second(folder);
-        QVERIFY(!second.becomePrimary());
+        QCOMPARE(second.claim(), AppInstance::Claim::AnotherRuns);
 
         QSignalSpy received(&first, &SingleInstance::urlsReceived);
         const QStringList urls{u"quillstreak-focus-dev://auth?token=abc"_s, u"quillstreak-focus://settings"_s};
@@ -61,7 +61,7 @@ private Q_SLOTS:
         lock.write("999999\ninkfence\n" + QHostInfo::localHostName().toUtf8() + "\n");
         lock.close();
         SingleInstance instance(folder);
-        QVERIFY(instance.becomePrimary());
+        QCOMPARE(instance.claim(), AppInstance::Claim::Primary);
     }
 
     void anotherUserCannotConnect()
@@ -71,7 +71,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         chmod(QFile::encodeName(dir.path()).constData(), 0755);
         SingleInstance first(dir.filePath(u"app"_s));
-        QVERIFY(first.becomePrimary());
+        QCOMPARE(first.claim(), AppInstance::Claim::Primary);
         QVERIFY(first.listen());
         const QByteArray path = QFile::encodeName(first.socketPath());
         const pid_t child = fork();

@@ -1,5 +1,5 @@
 #include "windows/kit/AppearanceWatcher.h"
-#include "windows/kit/ColorSchemeSource.h"
+#include "platform/ColorSchemeSource.h"
 #include "windows/kit/RowsBox.h"
 #include "windows/kit/Theme.h"
 

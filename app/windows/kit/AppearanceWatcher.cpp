@@ -1,6 +1,6 @@
 #include "windows/kit/AppearanceWatcher.h"
 
-#include "windows/kit/ColorSchemeSource.h"
+#include "platform/ColorSchemeSource.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -7,7 +7,7 @@
 #include <QSessionManager>
 
 SessionEndWatcher::SessionEndWatcher(QObject *parent)
-    : QObject(parent)
+    : SessionEnd(parent)
 {
     QDBusConnection system = QDBusConnection::systemBus();
     if (system.isConnected())

@@ -1,5 +1,8 @@
 #include "platform/linux/desktop/SingleInstance.h"
 
+#include "platform/linux/desktop/DBusApplication.h"
+
+#include <QDBusConnection>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -39,7 +42,7 @@ QByteArray frame(const QStringList &urls)
 } // namespace
 
 SingleInstance::SingleInstance(const QString &folder, QObject *parent)
-    : QObject(parent)
+    : AppInstance(parent)
     , m_folder(folder.isEmpty() ? defaultFolder() : folder)
 {
 }
@@ -48,8 +51,10 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-        + QStringLiteral("/app/com.quillstreak.inkfence");
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return {};
+    return runtime + QStringLiteral("/app/com.quillstreak.inkfence");
 }
 
 QString SingleInstance::socketPath() const
@@ -57,23 +62,38 @@ QString SingleInstance::socketPath() const
     return m_folder + QStringLiteral("/instance.sock");
 }
 
-bool SingleInstance::becomePrimary()
+AppInstance::Claim SingleInstance::claim()
 {
-    if (!QDir().mkpath(m_folder))
-        return false;
+    // Only a live Inkfence holding the lock means "hand over and leave";
+    // anything else is an error the user must hear about.
+    if (m_folder.isEmpty()) {
+        m_error = QStringLiteral("Inkfence can't find a private runtime folder for this user (XDG_RUNTIME_DIR).");
+        return Claim::Failed;
+    }
+    if (!QDir().mkpath(m_folder)) {
+        m_error = QStringLiteral("Inkfence can't create its runtime folder %1.").arg(m_folder);
+        return Claim::Failed;
+    }
     chmod(QFile::encodeName(m_folder).constData(), 0700);
 
     m_lock = std::make_unique<QLockFile>(m_folder + QStringLiteral("/instance.lock"));
     m_lock->setStaleLockTime(0); // only a lock whose process is gone is stale
-    if (!m_lock->tryLock(0)) {
-        m_lock.reset();
-        return false;
-    }
-    return true;
+    if (m_lock->tryLock(0))
+        return Claim::Primary;
+    const QLockFile::LockError error = m_lock->error();
+    m_lock.reset();
+    if (error == QLockFile::LockFailedError)
+        return Claim::AnotherRuns;
+    m_error = QStringLiteral("Inkfence can't take its lock in %1.").arg(m_folder);
+    return Claim::Failed;
 }
 
 bool SingleInstance::listen()
 {
+    auto *bus = new DBusApplication(this);
+    connect(bus, &DBusApplication::urlsReceived, this, &AppInstance::urlsReceived);
+    bus->registerOn(QDBusConnection::sessionBus());
+
     QLocalServer::removeServer(socketPath()); // left behind by a crash
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);

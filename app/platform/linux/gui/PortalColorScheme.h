@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows/kit/ColorSchemeSource.h"
+#include "platform/ColorSchemeSource.h"
 
 #include <QDBusMessage>
 

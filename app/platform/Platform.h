@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/ColorSchemeSource.h"
+#include "platform/SessionEnd.h"
+#include "platform/SystemEvents.h"
+#include "platform/TokenStore.h"
+#include "platform/UrlOpener.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Every service of the operating system that the application uses, each
+// behind its interface. One factory per system fills it (the Linux one is
+// LinuxPlatform::services()); tests fill it with doubles.
+struct Platform {
+    std::unique_ptr<TokenStore> tokens;
+    std::unique_ptr<SystemEvents> systemEvents;
+    std::unique_ptr<UrlOpener> urls;
+    std::unique_ptr<SessionEnd> sessionEnd;
+    // May be null: the desktop states no light or dark preference.
+    std::unique_ptr<ColorSchemeSource> colorScheme;
+    // The computer's name, read each time it is asked.
+    std::function<QString()> deviceName;
+};

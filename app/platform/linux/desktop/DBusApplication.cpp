@@ -1,0 +1,50 @@
+#include "platform/linux/desktop/DBusApplication.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+#include <unistd.h>
+
+DBusApplication::DBusApplication(QObject *parent)
+    : QObject(parent)
+{
+}
+
+bool DBusApplication::registerOn(QDBusConnection bus)
+{
+    if (!bus.isConnected())
+        return false;
+    if (!bus.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportAllSlots))
+        return false;
+    return bus.registerService(QString::fromLatin1(serviceName));
+}
+
+bool DBusApplication::callerIsOurUser()
+{
+    // A session bus is the user's own, but a misconfigured one may not be;
+    // the address may carry a sign-in token.
+    const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
+    if (uid.isValid() && uid.value() == geteuid())
+        return true;
+    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the user running Inkfence may talk to it."));
+    return false;
+}
+
+void DBusApplication::Activate(const QVariantMap &)
+{
+    // Inkfence lives in the tray and has no main window to raise; being
+    // started for this is enough.
+    callerIsOurUser();
+}
+
+void DBusApplication::Open(const QStringList &uris, const QVariantMap &)
+{
+    if (callerIsOurUser() && !uris.isEmpty())
+        Q_EMIT urlsReceived(uris);
+}
+
+void DBusApplication::ActivateAction(const QString &, const QVariantList &, const QVariantMap &)
+{
+    if (callerIsOurUser())
+        sendErrorReply(QDBusError::NotSupported, QStringLiteral("Inkfence has no actions."));
+}

@@ -1,12 +1,16 @@
 #include "platform/linux/SecretServiceTokenStore.h"
 
+#include "KeyringDaemon.h"
+
 #include <QMap>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <utility>
 
 Q_DECLARE_METATYPE(FocusServer)
 
@@ -22,6 +26,7 @@ struct Deleter {
     void operator()(T *p) const { Free(p); }
 };
 using Service = std::unique_ptr<SecretService, Deleter<g_object_unref>>;
+using Collection = std::unique_ptr<SecretCollection, Deleter<g_object_unref>>;
 using Attributes = std::unique_ptr<GHashTable, Deleter<g_hash_table_unref>>;
 using Value = std::unique_ptr<SecretValue, Deleter<secret_value_unref>>;
 
@@ -29,7 +34,7 @@ struct Item {
     QString path;
     QString label;
     QMap<QString, QString> attributes;
-    QByteArray secret;
+    QByteArray secret; // empty while locked
 };
 
 Service secretService()
@@ -47,10 +52,11 @@ Attributes ourAttributes(const char *account = nullptr)
 }
 
 // Every item carrying our service attribute, read behind the store's back.
+// It never unlocks anything, so it never prompts.
 QList<Item> itemsInKeyring()
 {
     QList<Item> items;
-    const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+    const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS);
     GList *found = secret_service_search_sync(secretService().get(), nullptr, ourAttributes().get(), flags,
                                               nullptr, nullptr);
     for (GList *node = found; node; node = node->next) {
@@ -85,14 +91,43 @@ bool storeRaw(const QByteArray &bytes, const char *account)
                                      SECRET_COLLECTION_DEFAULT, "raw", value.get(), nullptr, nullptr);
 }
 
-// Anything at warning level or above that GLib or libsecret logs.
+Collection loginCollection()
+{
+    return Collection(secret_collection_for_alias_sync(secretService().get(), SECRET_COLLECTION_DEFAULT,
+                                                       SECRET_COLLECTION_NONE, nullptr, nullptr));
+}
+
+// Locks the login collection, as a desktop does at a screen lock; that needs
+// no prompt. Unlocking does.
+bool setLoginLocked(bool locked)
+{
+    const Collection login = loginCollection();
+    if (!login)
+        return false;
+    GList objects{login.get(), nullptr, nullptr};
+    const auto change = locked ? secret_service_lock_sync : secret_service_unlock_sync;
+    return change(secretService().get(), &objects, nullptr, nullptr, nullptr) == 1;
+}
+
+// Anything at warning level or above that GLib, libsecret or gcr logs; the
+// mock prompter logs from a thread of its own.
+QMutex g_logMutex;
 QStringList g_logged;
 
 GLogWriterOutput recordLog(GLogLevelFlags level, const GLogField *fields, gsize count, gpointer)
 {
-    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE))
-        g_logged.append(QString::fromUtf8(g_log_writer_format_fields(level, fields, count, FALSE)));
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE)) {
+        const std::unique_ptr<gchar, Deleter<g_free>> line(g_log_writer_format_fields(level, fields, count, FALSE));
+        const QMutexLocker lock(&g_logMutex);
+        g_logged.append(QString::fromUtf8(line.get()));
+    }
     return G_LOG_WRITER_HANDLED;
+}
+
+QStringList takeLogged()
+{
+    const QMutexLocker lock(&g_logMutex);
+    return std::exchange(g_logged, {});
 }
 
 } // namespace
@@ -100,6 +135,7 @@ GLogWriterOutput recordLog(GLogLevelFlags level, const GLogField *fields, gsize 
 class TestSecretServiceTokenStore : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<KeyringDaemon> m_keyring;
     SecretServiceTokenStore m_store;
     const FocusServer m_production = FocusServer::production();
     const FocusServer m_emulator = FocusServer::emulator();
@@ -108,20 +144,43 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (!qEnvironmentVariableIsSet("INKFENCE_PRIVATE_KEYRING"))
-            QSKIP("Run through with-keyring.sh (ctest does): this test wipes Inkfence items from the keyring.");
+            QSKIP("Run through with-private-bus.sh (ctest does): this test starts a keyring on the session bus.");
         g_log_set_writer_func(recordLog, nullptr, nullptr);
+        m_keyring = std::make_unique<KeyringDaemon>();
+        QVERIFY2(m_keyring->isReady(), qPrintable(m_keyring->errorString()));
     }
 
-    // Every case starts from an empty keyring and must log nothing at all.
+    void cleanupTestCase() { m_keyring.reset(); }
+
+    // Every case starts from an empty, unlocked keyring and must log nothing
+    // at all.
     void init()
     {
+        // A case that failed may have left an answer queued, which would
+        // answer this case's prompt: start afresh.
+        if (m_keyring->promptPending()) {
+            m_keyring.reset();
+            secret_service_disconnect(); // its session was with the old daemon
+            m_keyring = std::make_unique<KeyringDaemon>();
+            QVERIFY2(m_keyring->isReady(), qPrintable(m_keyring->errorString()));
+        }
+        if (secret_collection_get_locked(loginCollection().get())) {
+            m_keyring->expectPrompt(KeyringDaemon::Answer::Password);
+            QVERIFY(setLoginLocked(false));
+        }
         secret_service_clear_sync(secretService().get(), nullptr, ourAttributes().get(), nullptr, nullptr);
         QCOMPARE(itemsInKeyring().size(), 0);
-        g_logged.clear();
+        takeLogged();
         QTest::failOnWarning(QRegularExpression(u".*"_s));
     }
 
-    void cleanup() { QCOMPARE(g_logged, QStringList()); }
+    // Also: every prompt a case expected came, and no other (the mock
+    // prompter logs a prompt it has no answer for).
+    void cleanup()
+    {
+        QCOMPARE(takeLogged(), QStringList());
+        QVERIFY2(!m_keyring->promptPending(), "an expected prompt never came");
+    }
 
     void savedTokenReadsBackAsExactUtf8_data()
     {

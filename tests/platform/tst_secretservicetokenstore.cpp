@@ -12,7 +12,14 @@
 #include <memory>
 #include <utility>
 
+namespace {
+// What a case does to the token of an environment.
+enum class Operation { Remove, Save };
+}
+
 Q_DECLARE_METATYPE(FocusServer)
+Q_DECLARE_METATYPE(KeyringDaemon::Answer)
+Q_DECLARE_METATYPE(Operation)
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +42,7 @@ struct Item {
     QString label;
     QMap<QString, QString> attributes;
     QByteArray secret; // empty while locked
+    bool locked = false;
 };
 
 Service secretService()
@@ -42,12 +50,14 @@ Service secretService()
     return Service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, nullptr));
 }
 
-Attributes ourAttributes(const char *account = nullptr)
+Attributes ourAttributes(const char *account = nullptr, const char *tag = nullptr)
 {
     Attributes attributes(g_hash_table_new(g_str_hash, g_str_equal));
     g_hash_table_insert(attributes.get(), const_cast<char *>("service"), const_cast<char *>(kService));
     if (account)
         g_hash_table_insert(attributes.get(), const_cast<char *>("account"), const_cast<char *>(account));
+    if (tag)
+        g_hash_table_insert(attributes.get(), const_cast<char *>("tag"), const_cast<char *>(tag));
     return attributes;
 }
 
@@ -63,6 +73,7 @@ QList<Item> itemsInKeyring()
         auto *secretItem = static_cast<SecretItem *>(node->data);
         Item item;
         item.path = QString::fromUtf8(g_dbus_proxy_get_object_path(G_DBUS_PROXY(secretItem)));
+        item.locked = secret_item_get_locked(secretItem);
         const std::unique_ptr<gchar, Deleter<g_free>> label(secret_item_get_label(secretItem));
         item.label = QString::fromUtf8(label.get());
         const Attributes attributes(secret_item_get_attributes(secretItem));
@@ -83,12 +94,15 @@ QList<Item> itemsInKeyring()
     return items;
 }
 
-// An item with our attributes but any bytes at all, as another program might leave.
-bool storeRaw(const QByteArray &bytes, const char *account)
+// An item with our attributes but any bytes at all, as another program might
+// leave, in the collection of that alias. An item with the same attributes is
+// replaced; one with another tag is kept beside it.
+bool storeRaw(const QByteArray &bytes, const char *account, const char *collection = SECRET_COLLECTION_DEFAULT,
+              const char *tag = nullptr)
 {
     const Value value(secret_value_new(bytes.constData(), bytes.size(), "application/octet-stream"));
-    return secret_service_store_sync(secretService().get(), nullptr, ourAttributes(account).get(),
-                                     SECRET_COLLECTION_DEFAULT, "raw", value.get(), nullptr, nullptr);
+    return secret_service_store_sync(secretService().get(), nullptr, ourAttributes(account, tag).get(), collection,
+                                     "raw", value.get(), nullptr, nullptr);
 }
 
 Collection loginCollection()
@@ -287,6 +301,90 @@ private Q_SLOTS:
         QVERIFY(m_store.save(u"fresh"_s, m_production));
         QCOMPARE(m_store.read(m_production), u"fresh"_s);
         QCOMPARE(itemsInKeyring().size(), 1);
+    }
+
+    // A desktop locks the keyring at a screen lock or after a while. A token
+    // given up then must still go, or the next start reads it back: the
+    // user is asked once to unlock, and every item of the environment goes,
+    // wherever it is.
+    void lockedItemsAreDeleted_data()
+    {
+        QTest::addColumn<QByteArrayList>("collections"); // where the old items are, by alias
+        QTest::addColumn<Operation>("operation");
+        const QByteArray login = SECRET_COLLECTION_DEFAULT;
+        const QByteArray session = SECRET_COLLECTION_SESSION;
+        QTest::newRow("remove one") << QByteArrayList{login} << Operation::Remove;
+        QTest::newRow("remove two in one collection") << QByteArrayList{login, login} << Operation::Remove;
+        QTest::newRow("remove from locked and unlocked") << QByteArrayList{login, session} << Operation::Remove;
+        QTest::newRow("save over one") << QByteArrayList{login} << Operation::Save;
+        QTest::newRow("save over locked and unlocked") << QByteArrayList{login, session} << Operation::Save;
+    }
+
+    void lockedItemsAreDeleted()
+    {
+        QFETCH(QByteArrayList, collections);
+        QFETCH(Operation, operation);
+        for (qsizetype i = 0; i < collections.size(); ++i)
+            QVERIFY(storeRaw("old", "production", collections[i].constData(), QByteArray::number(i).constData()));
+        QVERIFY(m_store.save(u"local"_s, m_emulator));
+        QVERIFY(setLoginLocked(true));
+        const QList<Item> before = itemsInKeyring();
+        QCOMPARE(before.size(), collections.size() + 1);
+        for (const Item &item : before)
+            QCOMPARE(item.locked, item.path.startsWith(u"/org/freedesktop/secrets/collection/login/"_s));
+
+        m_keyring->expectPrompt(KeyringDaemon::Answer::Password);
+        if (operation == Operation::Remove)
+            m_store.remove(m_production);
+        else
+            QVERIFY(m_store.save(u"new"_s, m_production));
+
+        QByteArrayList production;
+        for (const Item &item : itemsInKeyring()) {
+            if (item.attributes.value(u"account"_s) == u"production"_s)
+                production.append(item.locked ? "(locked)"_ba : item.secret);
+        }
+        QCOMPARE(production, operation == Operation::Save ? QByteArrayList{"new"} : QByteArrayList{});
+        QCOMPARE(m_store.read(m_production), operation == Operation::Save ? std::optional(u"new"_s) : std::nullopt);
+        QCOMPARE(m_store.read(m_emulator), u"local"_s);
+    }
+
+    // Reading answers the same prompt, so what deleting unlocks is what a
+    // read would have found.
+    void lockedItemReadsBackOnceUnlocked()
+    {
+        QVERIFY(m_store.save(u"kept"_s, m_production));
+        QVERIFY(setLoginLocked(true));
+        QVERIFY(itemsInKeyring().value(0).locked);
+        m_keyring->expectPrompt(KeyringDaemon::Answer::Password);
+        QCOMPARE(m_store.read(m_production), u"kept"_s);
+    }
+
+    // The user may say no to the prompt: the locked item stays, removing
+    // stays silent and reading finds nothing.
+    void declinedUnlockKeepsTheLockedItem_data()
+    {
+        QTest::addColumn<KeyringDaemon::Answer>("answer");
+        QTest::newRow("cancelled") << KeyringDaemon::Answer::Cancel;
+        QTest::newRow("dismissed") << KeyringDaemon::Answer::Dismiss;
+    }
+
+    void declinedUnlockKeepsTheLockedItem()
+    {
+        QFETCH(KeyringDaemon::Answer, answer);
+        QVERIFY(m_store.save(u"kept"_s, m_production));
+        QVERIFY(setLoginLocked(true));
+
+        m_keyring->expectPrompt(answer);
+        m_store.remove(m_production);
+        QVERIFY2(!m_keyring->promptPending(), "remove() did not ask to unlock");
+
+        m_keyring->expectPrompt(answer);
+        QCOMPARE(m_store.read(m_production), std::nullopt);
+
+        const QList<Item> items = itemsInKeyring();
+        QCOMPARE(items.size(), 1);
+        QVERIFY(items[0].locked);
     }
 };
 

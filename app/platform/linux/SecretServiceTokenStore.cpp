@@ -69,11 +69,23 @@ Service connect()
     return service;
 }
 
+// Every item of this environment, in every collection. secret_service_clear
+// passes over locked items, and a locked item cannot be deleted, yet a read
+// unlocks it with a prompt: a token given up at sign-out would come back at
+// the next start. So unlock the same way first. When the user declines, the
+// locked items stay, and so does any token in them.
 void clear(SecretService *service, const FocusServer &server)
 {
     GError *error = nullptr;
-    secret_service_clear_sync(service, schema().get(), attributesFor(server).get(), nullptr, &error);
+    GList *items = secret_service_search_sync(service, schema().get(), attributesFor(server).get(),
+                                              SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
+                                              nullptr, &error);
     g_clear_error(&error);
+    for (GList *node = items; node; node = node->next) {
+        secret_item_delete_sync(SECRET_ITEM(node->data), nullptr, &error);
+        g_clear_error(&error);
+    }
+    g_list_free_full(items, g_object_unref);
 }
 
 } // namespace

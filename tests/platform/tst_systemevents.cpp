@@ -1,22 +1,32 @@
 #include "platform/DeviceName.h"
 #include "platform/linux/LinuxSystemEvents.h"
 
+#include "PrivateBus.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString zoneInfo = u"/usr/share/zoneinfo/"_s;
+const QString timedateName = u"org.freedesktop.timedate1"_s;
+const QString timedatePath = u"/org/freedesktop/timedate1"_s;
+const QString fenceInterface = u"com.quillstreak.inkfence.Test"_s;
 
 enum class ZoneChange {
     LinkRenamedIn,      // a new link beside the old, renamed over it, as timedated does
@@ -60,11 +70,51 @@ bool change(ZoneChange how, const QString &localtime, const QString &zone)
     return false;
 }
 
+// Stands in for systemd-timedated, which cannot run here: it owns timedated's
+// name and object, and the test sends the signals timedated would.
+class TimedateStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.timedate1")
+    Q_PROPERTY(QString Timezone MEMBER m_timezone)
+    Q_PROPERTY(bool NTP MEMBER m_ntp)
+public:
+    QString m_timezone = u"Etc/UTC"_s;
+    bool m_ntp = true;
+};
+
+// Counts the fence signals it hears. Deliveries from one sender keep their
+// order, so once the fence is heard, whatever was sent before it has been
+// delivered to every receiver.
+class FenceProbe : public QObject {
+    Q_OBJECT
+public:
+    int heard = 0;
+public Q_SLOTS:
+    void hear() { ++heard; }
+};
+
+QDBusMessage propertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated)
+{
+    QDBusMessage signal
+        = QDBusMessage::createSignal(timedatePath, u"org.freedesktop.DBus.Properties"_s, u"PropertiesChanged"_s);
+    signal << interface << changed << invalidated;
+    return signal;
+}
+
 } // namespace
 
 class TestSystemEvents : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // Every LinuxSystemEvents here talks to this bus, never the machine's.
+        m_systemBus = std::make_unique<PrivateBus>();
+        QVERIFY2(m_systemBus->isReady(), qPrintable(m_systemBus->errorString()));
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_systemBus->address().toUtf8());
+        QVERIFY(QDBusConnection::systemBus().isConnected());
+    }
+
     void settingTheClockIsReported()
     {
         LinuxSystemEvents events;
@@ -121,6 +171,61 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), reports);
     }
 
+    void timedatedZoneChanges_data()
+    {
+        QTest::addColumn<bool>("fromTimedated");
+        QTest::addColumn<QString>("interface");
+        QTest::addColumn<QVariantMap>("changedProperties");
+        QTest::addColumn<QStringList>("invalidated");
+        QTest::addColumn<int>("reports");
+        QTest::newRow("zone set") << true << timedateName << QVariantMap{{u"Timezone"_s, u"Asia/Tokyo"_s}}
+                                  << QStringList() << 1;
+        QTest::newRow("zone and NTP set")
+            << true << timedateName << QVariantMap{{u"NTP"_s, false}, {u"Timezone"_s, u"Europe/Berlin"_s}}
+            << QStringList() << 1;
+        QTest::newRow("zone invalidated") << true << timedateName << QVariantMap() << QStringList{u"Timezone"_s} << 1;
+        QTest::newRow("NTP only") << true << timedateName << QVariantMap{{u"NTP"_s, false}} << QStringList() << 0;
+        QTest::newRow("another interface") << true << u"org.freedesktop.locale1"_s
+                                           << QVariantMap{{u"Timezone"_s, u"Asia/Tokyo"_s}} << QStringList() << 0;
+        QTest::newRow("not from timedated") << false << timedateName
+                                            << QVariantMap{{u"Timezone"_s, u"Asia/Tokyo"_s}} << QStringList() << 0;
+    }
+    void timedatedZoneChanges()
+    {
+        QFETCH(bool, fromTimedated);
+        QFETCH(QString, interface);
+        QFETCH(QVariantMap, changedProperties);
+        QFETCH(QStringList, invalidated);
+        QFETCH(int, reports);
+
+        // As on a real system, timedated is not running yet when the events
+        // start watching: it is started on demand, when asked to set the zone.
+        LinuxSystemEvents events;
+        QSignalSpy changed(&events, &SystemEvents::clockChanged);
+        FenceProbe probe;
+        QDBusConnection system = QDBusConnection::systemBus();
+        QVERIFY(system.connect(QString(), timedatePath, fenceInterface, u"Fence"_s, &probe, SLOT(hear())));
+
+        const auto disconnect = qScopeGuard([] {
+            QDBusConnection::disconnectFromBus(u"timedated"_s);
+            QDBusConnection::disconnectFromBus(u"other"_s);
+        });
+        QDBusConnection timedated = QDBusConnection::connectToBus(m_systemBus->address(), u"timedated"_s);
+        TimedateStandIn standIn;
+        QVERIFY(timedated.registerObject(timedatePath, &standIn, QDBusConnection::ExportAllProperties));
+        QVERIFY(timedated.registerService(timedateName));
+        QDBusConnection sender
+            = fromTimedated ? timedated : QDBusConnection::connectToBus(m_systemBus->address(), u"other"_s);
+        QVERIFY(sender.isConnected());
+        // A round trip on our own connection: the bus has every match rule above.
+        QVERIFY(system.interface()->isServiceRegistered(timedateName));
+
+        QVERIFY(sender.send(propertiesChanged(interface, changedProperties, invalidated)));
+        QVERIFY(sender.send(QDBusMessage::createSignal(timedatePath, fenceInterface, u"Fence"_s)));
+        QTRY_COMPARE_WITH_TIMEOUT(probe.heard, 1, 5000);
+        QCOMPARE(changed.count(), reports);
+    }
+
     void deviceName_data()
     {
         QTest::addColumn<QByteArray>("machineInfo"); // empty: no file
@@ -147,6 +252,9 @@ private Q_SLOTS:
         }
         QCOMPARE(::deviceName(path, hostName), expected);
     }
+
+private:
+    std::unique_ptr<PrivateBus> m_systemBus;
 };
 
 QTEST_GUILESS_MAIN(TestSystemEvents)

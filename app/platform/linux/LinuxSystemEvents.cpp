@@ -31,6 +31,8 @@ qint64 sleepGapMs()
 constexpr int sleepPollMs = 5000;
 constexpr qint64 sleepJumpMs = 3000; // more than scheduling noise, less than any real sleep
 
+const QString timedateName = QStringLiteral("org.freedesktop.timedate1");
+const QString timezoneProperty = QStringLiteral("Timezone");
 constexpr qint64 zoneFileMaxBytes = 1 << 16; // zone files are a few kilobytes
 
 } // namespace
@@ -49,6 +51,11 @@ LinuxSystemEvents::LinuxSystemEvents(const QString &zoneFile, QObject *parent)
         m_logind = system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
                                   QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
                                   this, SLOT(prepareForSleep(bool)));
+        // timedated is started on demand, so this follows whoever owns its
+        // name at the time rather than the owner now.
+        system.connect(timedateName, QStringLiteral("/org/freedesktop/timedate1"),
+                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
+                       SLOT(timedatePropertiesChanged(QString, QVariantMap, QStringList)));
     }
     if (!m_logind) {
         m_sleepGapMs = sleepGapMs();
@@ -108,6 +115,13 @@ void LinuxSystemEvents::clockWatchFired()
     const bool cancelled = n < 0 && errno == ECANCELED;
     armClockWatch();
     if (cancelled)
+        Q_EMIT clockChanged();
+}
+
+void LinuxSystemEvents::timedatePropertiesChanged(const QString &interface, const QVariantMap &changed,
+                                                  const QStringList &invalidated)
+{
+    if (interface == timedateName && (changed.contains(timezoneProperty) || invalidated.contains(timezoneProperty)))
         Q_EMIT clockChanged();
 }
 

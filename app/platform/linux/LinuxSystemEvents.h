@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 class QSocketNotifier;
 class QTimer;
@@ -11,8 +13,9 @@ class QTimer;
 // Wake from sleep: logind's PrepareForSleep(false) when a system bus is
 // there, otherwise a jump of boot time over monotonic time (the gap grows
 // only while the machine sleeps). Clock changes: a realtime timerfd that the
-// kernel cancels whenever the wall clock is set. Zone changes: the zone file
-// (/etc/localtime) being replaced or rewritten.
+// kernel cancels whenever the wall clock is set. Zone changes: timedated's
+// Timezone property, and the zone file (/etc/localtime) being replaced or
+// rewritten.
 class LinuxSystemEvents final : public SystemEvents {
     Q_OBJECT
 public:
@@ -25,6 +28,8 @@ public:
 
 private Q_SLOTS:
     void prepareForSleep(bool sleeping);
+    void timedatePropertiesChanged(const QString &interface, const QVariantMap &changed,
+                                   const QStringList &invalidated);
 
 private:
     void armClockWatch();

@@ -2,7 +2,10 @@
 
 #include "DayKey.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QMutex>
+#include <QString>
 #include <QTimeZone>
 
 // The one source of "now" and of the local time zone, so tests can run any
@@ -17,8 +20,19 @@ public:
     QDate today() const { return now().toTimeZone(timeZone()).date(); }
 };
 
+// The zone is the one the zone file names when asked (unless TZ fixes it):
+// Qt 6.4 keeps the first zone it read from a file that is a copy rather than
+// a link, so a zone set while the app runs would never be seen.
 class SystemClock final : public Clock {
 public:
+    explicit SystemClock(QString zoneFile = QStringLiteral("/etc/localtime"));
+
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
-    QTimeZone timeZone() const override { return QTimeZone::systemTimeZone(); }
+    QTimeZone timeZone() const override;
+
+private:
+    QString m_zoneFile;
+    mutable QMutex m_mutex; // timeZone() is const: one clock may be asked from several threads
+    mutable QByteArray m_seenFile;
+    mutable QTimeZone m_seenZone;
 };

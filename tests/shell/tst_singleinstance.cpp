@@ -1,6 +1,8 @@
 #include "platform/linux/desktop/SingleInstance.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QHostInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -62,6 +64,42 @@ private Q_SLOTS:
         lock.close();
         SingleInstance instance(folder);
         QCOMPARE(instance.claim(), AppInstance::Claim::Primary);
+    }
+
+    // Only a live Inkfence holding the lock means "hand over and leave";
+    // anything else that stops the claim is an error.
+    void claimThatCannotBeDecidedFails_data()
+    {
+        QTest::addColumn<QString>("blocker"); // what stands where the runtime folder's parts should be
+        QTest::newRow("a file where the folder goes") << u"app"_s;
+        QTest::newRow("a folder where the lock goes") << u"app/com.quillstreak.inkfence/instance.lock/x"_s;
+    }
+    void claimThatCannotBeDecidedFails()
+    {
+        QFETCH(QString, blocker);
+        QTemporaryDir runtime;
+        const QString path = runtime.filePath(blocker);
+        if (blocker.endsWith(u"/x"_s))
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+        SingleInstance instance(runtime.filePath(u"app/com.quillstreak.inkfence"_s));
+        QCOMPARE(instance.claim(), AppInstance::Claim::Failed);
+        QVERIFY(instance.errorString().contains(runtime.path()));
+
+        // The program says so and fails, rather than leaving as if another
+        // Inkfence ran.
+        QProcess inkfence;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        inkfence.setProcessEnvironment(env);
+        inkfence.start(QStringLiteral(INKFENCE_BINARY), {u"quillstreak-focus://settings"_s});
+        QVERIFY(inkfence.waitForFinished(20000));
+        QCOMPARE(inkfence.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(inkfence.exitCode(), 1);
+        const QString said = QString::fromLocal8Bit(inkfence.readAllStandardError()).trimmed();
+        QVERIFY2(said.startsWith(u"inkfence: Inkfence can't "_s) && !said.contains(u'\n'), qPrintable(said));
     }
 
     void anotherUserCannotConnect()

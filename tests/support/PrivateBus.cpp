@@ -16,7 +16,7 @@ constexpr auto config = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus
 <busconfig>
   <listen>unix:path=%1</listen>
   <auth>EXTERNAL</auth>
-  <policy context="default">
+  <policy context="default">%2
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
@@ -25,7 +25,7 @@ constexpr auto config = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus
 )";
 } // namespace
 
-PrivateBus::PrivateBus()
+PrivateBus::PrivateBus(Users users)
 {
     if (!m_dir.isValid()) {
         m_error = u"No temporary folder: %1"_s.arg(m_dir.errorString());
@@ -34,7 +34,10 @@ PrivateBus::PrivateBus()
     const QString configPath = m_dir.filePath(u"bus.conf"_s);
     QFile file(configPath);
     if (!file.open(QIODevice::WriteOnly)
-        || file.write(QString::fromUtf8(config).arg(m_dir.filePath(u"socket"_s)).toUtf8()) < 0) {
+        || file.write(QString::fromUtf8(config)
+                          .arg(m_dir.filePath(u"socket"_s),
+                               users == Users::Any ? u"\n    <allow user=\"*\"/>"_s : QString())
+                          .toUtf8()) < 0) {
         m_error = u"Cannot write %1: %2"_s.arg(configPath, file.errorString());
         return;
     }

@@ -10,13 +10,18 @@
 // use. The destructor stops it.
 class PrivateBus {
 public:
-    PrivateBus();
+    enum class Users { Own, Any };
+    // `Any`: peers of every user may connect, for tests of whom a service
+    // refuses.
+    explicit PrivateBus(Users users = Users::Own);
     ~PrivateBus();
     PrivateBus(const PrivateBus &) = delete;
     PrivateBus &operator=(const PrivateBus &) = delete;
 
     bool isReady() const { return !m_address.isEmpty(); }
     QString address() const { return m_address; }
+    // The folder holding the bus's socket.
+    QString folder() const { return m_dir.path(); }
     QString errorString() const { return m_error; }
 
 private:

@@ -12,6 +12,8 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,9 +82,13 @@ AppInstance::Claim SingleInstance::claim()
     m_lock->setStaleLockTime(0); // only a lock whose process is gone is stale
     if (m_lock->tryLock(0))
         return Claim::Primary;
-    const QLockFile::LockError error = m_lock->error();
+    // QLockFile also says LockFailedError for a lock it cannot read at all,
+    // so the holder must be there to read, and alive.
+    qint64 pid = 0;
+    const bool held = m_lock->error() == QLockFile::LockFailedError && m_lock->getLockInfo(&pid, nullptr, nullptr)
+        && pid > 0 && (kill(pid_t(pid), 0) == 0 || errno == EPERM);
     m_lock.reset();
-    if (error == QLockFile::LockFailedError)
+    if (held)
         return Claim::AnotherRuns;
     m_error = QStringLiteral("Inkfence can't take its lock in %1.").arg(m_folder);
     return Claim::Failed;

@@ -5,6 +5,7 @@
 #include "platform/DeviceName.h"
 #include "platform/linux/desktop/SessionEndWatcher.h"
 #include "platform/linux/gui/PortalColorScheme.h"
+#include "platform/linux/gui/XcbWindowSystem.h"
 #include "shell/QuitGuard.h"
 #include "shell/StatusItem.h"
 #include "shell/StatusMenu.h"
@@ -32,7 +33,8 @@ void AppDelegate::launch()
 {
     // Light or dark as the desktop prefers; open windows follow changes.
     new AppearanceWatcher(new PortalColorScheme(this), this);
-    m_panel = std::make_unique<WarningPanel>(m_status, m_urls, m_scheduler);
+    m_windowSystem = std::make_unique<XcbWindowSystem>();
+    m_panel = std::make_unique<WarningPanel>(m_status, m_urls, m_scheduler, *m_windowSystem);
     m_status.setPanel(m_panel.get());
     m_gate = std::make_unique<PhraseGate>(m_status, m_config);
     m_quitGuard = std::make_unique<QuitGuard>(m_status, *m_gate, [] { QCoreApplication::quit(); });

@@ -22,6 +22,7 @@ class SprintWindow;
 class StatusItem;
 class StatusMenu;
 class WarningPanel;
+class WindowSystem;
 
 // The composition root: creates every shared object once, wires them in
 // start-up order, and routes the URLs the system hands to the application.
@@ -57,6 +58,7 @@ private:
     DesktopUrlOpener m_urls;
     LinuxSystemEvents m_systemEvents;
     WordStatus m_status;
+    std::unique_ptr<WindowSystem> m_windowSystem;
     std::unique_ptr<WarningPanel> m_panel;
     std::unique_ptr<PhraseGate> m_gate;
     std::unique_ptr<QuitGuard> m_quitGuard;

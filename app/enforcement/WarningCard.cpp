@@ -21,8 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qreal kCorner = 12;
-
 // The grey box behind the day's figures.
 class ProgressBox final : public QWidget {
 public:
@@ -192,7 +190,7 @@ void WarningCard::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
-    shape.addRoundedRect(outline, kCorner, kCorner);
+    shape.addRoundedRect(outline, cornerRadius, cornerRadius);
     p.setClipPath(shape);
     p.fillRect(rect(), Theme::color(ThemeColor::SurfaceCard));
     if (m_content.countdown) {

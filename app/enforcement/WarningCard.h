@@ -20,6 +20,7 @@ class WarningCard final : public QWidget {
 public:
     static constexpr int cardWidth = 360;
     static constexpr int timerBarHeight = 3;
+    static constexpr qreal cornerRadius = 12;
 
     WarningCard(const PanelContent &content, const std::optional<Progress> &progress,
                 const std::optional<QString> &otherLine, QWidget *parent = nullptr);

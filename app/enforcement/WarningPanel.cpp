@@ -2,11 +2,13 @@
 
 #include "enforcement/WarningCard.h"
 #include "platform/UrlOpener.h"
+#include "platform/WindowSystem.h"
 #include "status/WordStatus.h"
 #include "windows/kit/Shadow.h"
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -15,7 +17,8 @@
 
 namespace {
 
-// The transparent window around the card; it paints the card's shadow.
+// The window around the card. With a compositor it leaves a transparent
+// margin and paints the card's shadow there.
 class PanelWindow final : public QWidget {
 public:
     PanelWindow()
@@ -25,9 +28,33 @@ public:
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TranslucentBackground);
         setFocusPolicy(Qt::NoFocus);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(WarningPanel::margin, WarningPanel::margin, WarningPanel::margin,
-                                   WarningPanel::margin);
+        new QVBoxLayout(this);
+        setComposited(true);
+    }
+
+    // Without a compositor every transparent pixel shows black: no margin,
+    // no shadow, and the window is cut to the card's rounded outline.
+    void setComposited(bool composited)
+    {
+        m_composited = composited;
+        const int m = marginWidth();
+        layout()->setContentsMargins(m, m, m, m);
+    }
+    int marginWidth() const { return m_composited ? WarningPanel::margin : 0; }
+
+    // Where the layout puts the card, for the window's present size.
+    QRect cardArea() const { return rect().marginsRemoved(layout()->contentsMargins()); }
+
+    // Call once the window has its size.
+    void fitMask()
+    {
+        if (m_composited) {
+            clearMask();
+            return;
+        }
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(cardArea()), WarningCard::cornerRadius, WarningCard::cornerRadius);
+        setMask(QRegion(outline.toFillPolygon().toPolygon()));
     }
 
     void setCard(WarningCard *card)
@@ -47,15 +74,16 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_card)
+        if (!m_card || !m_composited)
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Shadow{QColor(0, 0, 0, 89), 16, QPointF(0, 8)}.paint(p, m_card->geometry(), 12);
+        Shadow{QColor(0, 0, 0, 89), 16, QPointF(0, 8)}.paint(p, m_card->geometry(), WarningCard::cornerRadius);
     }
 
 private:
     QPointer<WarningCard> m_card;
+    bool m_composited = true;
 };
 
 qint64 displayMsecs(double seconds)
@@ -68,11 +96,13 @@ qint64 displayMsecs(double seconds)
 
 } // namespace
 
-WarningPanel::WarningPanel(const WordStatus &status, UrlOpener &opener, Scheduler &scheduler, QObject *parent)
+WarningPanel::WarningPanel(const WordStatus &status, UrlOpener &opener, Scheduler &scheduler, WindowSystem &windows,
+                           QObject *parent)
     : QObject(parent)
     , m_status(status)
     , m_opener(opener)
     , m_scheduler(scheduler)
+    , m_windows(windows)
 {
 }
 
@@ -99,14 +129,21 @@ void WarningPanel::show(const PanelContent &content, double durationSeconds)
         m_opener.open(m_status.server().studio);
         hide();
     });
-    static_cast<PanelWindow *>(m_window.get())->setCard(card);
+    auto *window = static_cast<PanelWindow *>(m_window.get());
+    // A compositor may have started or stopped since the last notice.
+    window->setComposited(m_windows.compositing());
+    window->setCard(card);
     m_card = card;
-    m_window->adjustSize();
+    window->adjustSize();
+    window->fitMask();
+    // The margin is only there to be seen through: clicks in it belong to
+    // whatever lies underneath.
+    m_windows.setInputRegion(window, window->cardArea());
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        m_window->move(windowOrigin(screen->availableGeometry(), m_window->size()));
-    m_window->show();
-    m_window->raise();
+        window->move(windowOrigin(screen->availableGeometry(), window->size(), window->marginWidth()));
+    window->show();
+    window->raise();
 
     m_scheduler.cancel(m_tick);
     m_tick = Scheduler::noTimer;
@@ -153,7 +190,8 @@ QRect WarningPanel::cardGeometry() const
     return QRect(m_card->mapToGlobal(QPoint(0, 0)), m_card->size());
 }
 
-QPoint WarningPanel::windowOrigin(const QRect &available, const QSize &windowSize)
+QPoint WarningPanel::windowOrigin(const QRect &available, const QSize &windowSize, int windowMargin)
 {
-    return {available.x() + available.width() - windowSize.width() + margin - 16, available.y() - margin + 8};
+    return {available.x() + available.width() - windowSize.width() + windowMargin - 16,
+            available.y() - windowMargin + 8};
 }

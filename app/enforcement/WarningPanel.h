@@ -12,6 +12,7 @@
 
 class QWidget;
 class UrlOpener;
+class WindowSystem;
 class WordStatus;
 
 // The one floating notice: a card near the top-right corner of the primary
@@ -21,10 +22,12 @@ class WordStatus;
 class WarningPanel final : public QObject, public PanelPresenter {
     Q_OBJECT
 public:
-    // Transparent room around the card, for its shadow.
+    // Transparent room around the card for its shadow, when a compositor
+    // runs; without one the window is the card alone.
     static constexpr int margin = 24;
 
-    WarningPanel(const WordStatus &status, UrlOpener &opener, Scheduler &scheduler, QObject *parent = nullptr);
+    WarningPanel(const WordStatus &status, UrlOpener &opener, Scheduler &scheduler, WindowSystem &windows,
+                 QObject *parent = nullptr);
     ~WarningPanel() override;
 
     void show(const PanelContent &content, double durationSeconds) override;
@@ -40,9 +43,10 @@ public:
     // In global coordinates.
     QRect cardGeometry() const;
 
-    // Where the window goes so the card's right edge ends 16 px from the
-    // available area's right and its top sits 8 px below the area's top.
-    static QPoint windowOrigin(const QRect &available, const QSize &windowSize);
+    // Where a window with `windowMargin` around the card goes so the card's
+    // right edge ends 16 px from the available area's right and its top sits
+    // 8 px below the area's top.
+    static QPoint windowOrigin(const QRect &available, const QSize &windowSize, int windowMargin);
 
 private:
     void createWindow();
@@ -51,6 +55,7 @@ private:
     const WordStatus &m_status;
     UrlOpener &m_opener;
     Scheduler &m_scheduler;
+    WindowSystem &m_windows;
     std::unique_ptr<QWidget> m_window;
     QPointer<WarningCard> m_card;
     int m_notice = 0;

@@ -5,6 +5,7 @@
 #include "platform/SystemEvents.h"
 #include "platform/TokenStore.h"
 #include "platform/UrlOpener.h"
+#include "platform/WindowSystem.h"
 
 #include <QString>
 
@@ -21,6 +22,7 @@ struct Platform {
     std::unique_ptr<SessionEnd> sessionEnd;
     // May be null: the desktop states no light or dark preference.
     std::unique_ptr<ColorSchemeSource> colorScheme;
+    std::unique_ptr<WindowSystem> windowSystem;
     // The computer's name, read each time it is asked.
     std::function<QString()> deviceName;
 };

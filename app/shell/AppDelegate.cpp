@@ -32,7 +32,7 @@ void AppDelegate::launch()
 {
     // Light or dark as the desktop prefers; open windows follow changes.
     new AppearanceWatcher(m_s.platform.colorScheme.get(), this);
-    m_panel = std::make_unique<WarningPanel>(m_status, *m_s.platform.urls, m_s.scheduler);
+    m_panel = std::make_unique<WarningPanel>(m_status, *m_s.platform.urls, m_s.scheduler, *m_s.platform.windowSystem);
     m_status.setPanel(m_panel.get());
     m_gate = std::make_unique<PhraseGate>(m_status, m_config);
     m_quitGuard = std::make_unique<QuitGuard>(m_status, *m_gate, [] { QCoreApplication::quit(); });

@@ -1,6 +1,8 @@
 #include "EngineFixture.h"
+#include "FakeWindowSystem.h"
 #include "enforcement/WarningCard.h"
 #include "enforcement/WarningPanel.h"
+#include "platform/linux/gui/XcbWindowSystem.h"
 #include "windows/kit/BarView.h"
 #include "windows/kit/KPIView.h"
 
@@ -39,7 +41,8 @@ void wordsDay(EngineFixture &f, Count done, Count target)
 
 struct Panel {
     EngineFixture f;
-    WarningPanel panel{*f.status, f.urls, f.scheduler};
+    FakeWindowSystem windows;
+    WarningPanel panel{*f.status, f.urls, f.scheduler, windows};
 };
 
 } // namespace
@@ -190,30 +193,67 @@ private Q_SLOTS:
     void windowOrigin_data()
     {
         QTest::addColumn<QRect>("available");
-        QTest::newRow("whole screen") << QRect(0, 0, 800, 600);
-        QTest::newRow("panel at the top, dock on the right") << QRect(0, 32, 1850, 1048);
-        QTest::newRow("second screen to the left") << QRect(-1280, 100, 1280, 900);
+        QTest::addColumn<int>("margin");
+        QTest::newRow("whole screen") << QRect(0, 0, 800, 600) << WarningPanel::margin;
+        QTest::newRow("panel at the top, dock on the right") << QRect(0, 32, 1850, 1048) << WarningPanel::margin;
+        QTest::newRow("second screen to the left") << QRect(-1280, 100, 1280, 900) << WarningPanel::margin;
+        QTest::newRow("no margin") << QRect(0, 32, 1850, 1048) << 0;
     }
     void windowOrigin()
     {
         QFETCH(QRect, available);
-        const QSize window(WarningCard::cardWidth + 2 * WarningPanel::margin, 250);
-        const QPoint origin = WarningPanel::windowOrigin(available, window);
-        const QRect card(origin + QPoint(WarningPanel::margin, WarningPanel::margin), QSize(WarningCard::cardWidth, 10));
+        QFETCH(int, margin);
+        const QSize window(WarningCard::cardWidth + 2 * margin, 250);
+        const QPoint origin = WarningPanel::windowOrigin(available, window, margin);
+        const QRect card(origin + QPoint(margin, margin), QSize(WarningCard::cardWidth, 10));
         QCOMPARE(card.x() + card.width(), available.x() + available.width() - 16);
         QCOMPARE(card.y(), available.y() + 8);
     }
 
-    void placedOnThePrimaryScreen()
+    // Whether a compositor runs is asked at every notice: it may start or
+    // stop while the panel lives.
+    void placedForTheCompositor_data()
     {
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<bool>("now");
+        QTest::newRow("composited") << true << true;
+        QTest::newRow("no compositor") << false << false;
+        QTest::newRow("compositor stopped") << true << false;
+        QTest::newRow("compositor started") << false << true;
+    }
+    void placedForTheCompositor()
+    {
+        QFETCH(bool, before);
+        QFETCH(bool, now);
         Panel p;
-        p.panel.show(appWarning(u"Blocked"_s), 7);
+        p.windows.composited = before;
+        p.panel.show(appWarning(u"First"_s), 7);
+        p.windows.composited = now;
+        p.panel.show(appWarning(u"Second"_s), 7);
         QVERIFY(QTest::qWaitForWindowExposed(p.panel.window()));
+
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect card = p.panel.cardGeometry();
         QCOMPARE(card.width(), WarningCard::cardWidth);
         QCOMPARE(card.x() + card.width(), available.x() + available.width() - 16);
         QCOMPARE(card.y(), available.y() + 8);
+        const int m = now ? WarningPanel::margin : 0;
+        QCOMPARE(p.panel.window()->geometry(), card.marginsAdded(QMargins(m, m, m, m)));
+        QCOMPARE(p.windows.inputRegions.value(p.panel.window()), QRect(QPoint(m, m), card.size()));
+    }
+
+    // Off X11 the Linux window system has no server to ask: it must leave the
+    // panel as it is, with its margin.
+    void linuxWindowSystemOffX11()
+    {
+        EngineFixture f;
+        XcbWindowSystem windows;
+        QVERIFY(windows.compositing());
+        WarningPanel panel{*f.status, f.urls, f.scheduler, windows};
+        panel.show(appWarning(u"Blocked"_s), 7);
+        QVERIFY(QTest::qWaitForWindowExposed(panel.window()));
+        const int m = WarningPanel::margin;
+        QCOMPARE(panel.window()->geometry(), panel.cardGeometry().marginsAdded(QMargins(m, m, m, m)));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/linux/desktop/SessionEndWatcher.h"
 #include "platform/linux/desktop/SingleInstance.h"
 #include "platform/linux/gui/PortalColorScheme.h"
+#include "platform/linux/gui/XcbWindowSystem.h"
 
 namespace LinuxPlatform {
 
@@ -23,6 +24,7 @@ Platform services()
     p.urls = std::make_unique<DesktopUrlOpener>();
     p.sessionEnd = std::make_unique<SessionEndWatcher>();
     p.colorScheme = std::make_unique<PortalColorScheme>();
+    p.windowSystem = std::make_unique<XcbWindowSystem>();
     p.deviceName = [] { return deviceName(); };
     return p;
 }

@@ -47,7 +47,8 @@ void AppDelegate::launch()
             self->updateUI();
     };
 
-    // Power-off, restart, logout and SIGTERM let the quit through.
+    // Power-off, restart and SIGTERM let the quit through; the session
+    // manager's Die at logout ends the event loop by itself.
     m_sessionEnd = new SessionEndWatcher(this);
     connect(m_sessionEnd, &SessionEndWatcher::sessionEnding, m_quitGuard.get(), &QuitGuard::powerOff);
     connect(m_sessionEnd, &SessionEndWatcher::terminateNow, m_quitGuard.get(), &QuitGuard::requestTermination);

@@ -5,19 +5,17 @@
 // The system is ending the session: logind's PrepareForShutdown(true) (power
 // off or restart) or SIGTERM.
 //
-// The session manager's requests to save (QGuiApplication::commitDataRequest)
-// are no sign of an end: they come for every checkpoint, and a logout that
-// asked for them may still be cancelled, which Qt does not report at all.
-// When the session manager does end the session it sends Die, and Qt's xcb
-// plugin answers that with a Quit event that closes the windows and ends the
-// event loop by itself, past the quit guard.
+// A session save (QGuiApplication::commitDataRequest) is no sign of an end:
+// it comes for every checkpoint, and for a logout that may still be
+// cancelled, which Qt does not report. A real end arrives as Die, which Qt's
+// xcb plugin turns into a Quit event that ends the event loop by itself.
 class SessionEndWatcher : public QObject {
     Q_OBJECT
 public:
     explicit SessionEndWatcher(QObject *parent = nullptr);
 
 Q_SIGNALS:
-    // Power-off or restart is under way: quitting must be allowed.
+    // Power-off, restart or SIGTERM: quitting must be allowed.
     void sessionEnding();
     // SIGTERM: end now.
     void terminateNow();

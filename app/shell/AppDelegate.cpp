@@ -47,7 +47,8 @@ void AppDelegate::launch()
             self->updateUI();
     };
 
-    // Power-off, restart, logout and SIGTERM let the quit through.
+    // Power-off, restart and SIGTERM let the quit through; the session
+    // manager's Die at logout ends the event loop by itself.
     SessionEnd *sessionEnd = m_s.platform.sessionEnd.get();
     connect(sessionEnd, &SessionEnd::sessionEnding, m_quitGuard.get(), &QuitGuard::powerOff);
     connect(sessionEnd, &SessionEnd::terminateNow, m_quitGuard.get(), &QuitGuard::requestTermination);

@@ -3,8 +3,6 @@
 #include "platform/linux/desktop/TerminationSignals.h"
 
 #include <QDBusConnection>
-#include <QGuiApplication>
-#include <QSessionManager>
 
 SessionEndWatcher::SessionEndWatcher(QObject *parent)
     : SessionEnd(parent)
@@ -14,8 +12,6 @@ SessionEndWatcher::SessionEndWatcher(QObject *parent)
         system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
                        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForShutdown"), this,
                        SLOT(prepareForShutdown(bool)));
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { Q_EMIT sessionEnding(); });
     auto *termination = new TerminationSignals(this);
     connect(termination, &TerminationSignals::terminationRequested, this, [this] {
         Q_EMIT sessionEnding();

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Whole program while blocking, registered with a real XSMP session manager
+# (mini-session-manager): after a checkpoint and a logout that is cancelled
+# Inkfence still runs and its quit item still asks for the commitment
+# phrase; when the session really ends (SaveYourself with shutdown, then Die)
+# Inkfence ends, phrase window open and all, and says goodbye to the manager.
+# Runs inside desktop-session.sh. Needs INKFENCE and MINI_SESSION_MANAGER.
+set -euo pipefail
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+wait_for() { # seconds, command...
+    local deadline=$((SECONDS + $1)); shift
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+work=$(mktemp -d)
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+coproc manager { exec "$MINI_SESSION_MANAGER" "$work/iceauthority"; }
+pids+=("$manager_PID")
+to_manager=${manager[1]}
+from_manager=${manager[0]}
+tell() { echo "$1" >&"$to_manager"; }
+# Reads the manager's lines until one starts with $1.
+expect() {
+    local line
+    while read -r -t 20 line <&"$from_manager"; do
+        [[ $line == "$1"* ]] && return 0
+    done
+    return 1
+}
+read -r -t 10 ready <&"$from_manager" || fail "the session manager did not start"
+[[ $ready == "Listening "* ]] || fail "the session manager said: $ready"
+
+# Set up, with today's block on and nothing written: blocking. No token, so
+# nothing asks the writing service anything.
+mkdir -p "$XDG_DATA_HOME/Inkfence"
+echo '{"setupComplete": true, "blocking": {"alwaysOn": true}}' >"$XDG_DATA_HOME/Inkfence/config.json"
+
+SESSION_MANAGER=${ready#Listening } ICEAUTHORITY=$work/iceauthority INKFENCE_SERVER=emulator \
+    "$INKFENCE" >"$work/app.log" 2>&1 &
+app=$!
+pids+=("$app")
+expect RegisterClient || { cat "$work/app.log" >&2; fail "Inkfence did not register with the session manager"; }
+echo "registered with the session manager"
+
+# The first Inkfence window among the tray's. awk reads to the end, so no
+# writer before it dies of SIGPIPE under pipefail.
+tray_icon() {
+    xwininfo -root -tree | awk '/"panel"/ {panel = NR}
+        panel && NR <= panel + 8 && tolower($0) ~ /inkfence/ && !id {id = $1}
+        END {if (!id) exit 1; print id}'
+}
+wait_for 20 tray_icon || fail "no tray icon docked"
+icon=$(($(tray_icon)))
+
+tell "SaveYourself Both Checkpoint"
+expect SaveYourselfDone || fail "no answer to a checkpoint"
+tell "SaveYourself Both Shutdown"
+expect SaveYourselfDone || fail "no answer to a logout"
+tell ShutdownCancelled
+tell Ping # answered only once everything before it has been read
+expect PingReply || fail "no answer to a ping"
+kill -0 "$app" 2>/dev/null || fail "a checkpoint or a cancelled logout ended Inkfence"
+echo "checkpoint and cancelled logout taken in"
+
+# Inkfence's own windows: the tray icon and menus are override-redirect, the
+# phrase window is managed by openbox.
+windows() { xdotool search --onlyvisible --class inkfence 2>/dev/null || true; }
+menu_open() {
+    local id
+    for id in $(windows); do
+        [[ $id != "$icon" && $(xwininfo -id "$id") == *"Override Redirect State: yes"* \
+            && $(xprop -id "$id" _NET_WM_WINDOW_TYPE) != *TOOLTIP* ]] && return 0
+    done
+    return 1
+}
+phrase_open() {
+    local id
+    for id in $(windows); do
+        [[ $(xwininfo -id "$id") == *"Override Redirect State: no"* ]] && return 0
+    done
+    return 1
+}
+
+eval "$(xdotool getwindowgeometry --shell "$icon")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+wait_for 10 menu_open || fail "the tray icon's menu did not open"
+xdotool key Up Return # the last item: Quit Inkfence…
+wait_for 20 phrase_open || fail "the quit item did not ask for the phrase"
+kill -0 "$app" 2>/dev/null || fail "the quit item ended Inkfence without the phrase"
+echo "the quit item asks for the phrase"
+
+tell "SaveYourself Both Shutdown"
+expect SaveYourselfDone || fail "no answer to the logout"
+tell Die
+expect CloseConnection || fail "Inkfence did not leave the session after Die"
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "Die did not end Inkfence"
+wait "$app" || fail "Inkfence exited with status $?"
+echo "ended by the session manager's Die"

@@ -6,6 +6,7 @@
 #include "platform/TokenStore.h"
 #include "platform/UrlOpener.h"
 #include "platform/WindowSystem.h"
+#include "platform/Workspace.h"
 
 #include <QString>
 
@@ -23,6 +24,7 @@ struct Platform {
     // May be null: the desktop states no light or dark preference.
     std::unique_ptr<ColorSchemeSource> colorScheme;
     std::unique_ptr<WindowSystem> windowSystem;
+    std::unique_ptr<Workspace> workspace;
     // The computer's name, read each time it is asked.
     std::function<QString()> deviceName;
 };

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One running instance of an application: its lead process and who it is.
+// The pair (pid, startTime) names a process for good: a later process that
+// reuses the number has another start time.
+struct RunningApp {
+    QString id;   // canonical app id (the ids block rules use); empty when unknown
+    QString name; // display name; the id when the desktop gives none
+    qint64 pid = 0;
+    quint64 startTime = 0; // in the system's own units; only compared
+    bool operator==(const RunningApp &) const = default;
+};
+
+// An installed application, as its desktop entry describes it.
+struct DesktopApp {
+    QString id;   // canonical app id
+    QString name; // Name=
+    QString icon; // Icon=: a theme icon name or a file path
+    QString exec; // Exec=, field codes and all
+    bool operator==(const DesktopApp &) const = default;
+};
+
+// What Inkfence needs of the desktop's applications: which run, when one is
+// launched or brought to the front, what is installed, and ending or
+// opening one. The blocker, the browser watcher and the windows go through
+// it; the platform layer implements it.
+class Workspace : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Every running app instance of the current user, in a stable order.
+    virtual QList<RunningApp> runningApps() const = 0;
+    // True once the instance's lead process is gone.
+    virtual bool hasEnded(const RunningApp &app) const = 0;
+    // SIGKILL to the instance and every process under it; false when that
+    // could not be done (the caller then asks politely).
+    virtual bool forceTerminate(const RunningApp &app) = 0;
+    // SIGTERM, the same way.
+    virtual bool terminate(const RunningApp &app) = 0;
+
+    // The desktop entry of an app id; nothing when it is not installed.
+    virtual std::optional<DesktopApp> desktopApp(const QString &id) const = 0;
+    // Every installed application that a person can start.
+    virtual QList<DesktopApp> installedApps() const = 0;
+    // Starts the app, handing it the addresses given; false when it could
+    // not be started.
+    virtual bool open(const QString &id, const QStringList &urls = {}) = 0;
+
+Q_SIGNALS:
+    void launched(const RunningApp &app);
+    void activated(const RunningApp &app);
+};
+
+Q_DECLARE_METATYPE(RunningApp)

@@ -41,7 +41,8 @@ trayer --edge top --align right --widthtype request --height 32 --SetDockType tr
     --tint 0xdddddd >/dev/null 2>&1 &
 trayer_pid=$!
 for _ in $(seq 100); do
-    xwininfo -root -tree 2>/dev/null | grep -q '"panel"' && break
+    # grep -c reads to the end: an early exit would SIGPIPE xwininfo.
+    xwininfo -root -tree 2>/dev/null | grep -c '"panel"' >/dev/null && break
     sleep 0.05
 done
 set +e

@@ -1,45 +1,12 @@
 #include "shell/StatusItem.h"
 
-#include "windows/kit/Symbols.h"
+#include "shell/TrayIconArt.h"
+#include "windows/kit/Theme.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QPainter>
-#include <QPalette>
 #include <QSystemTrayIcon>
-
-namespace {
-
-QIcon drawIcon(const QString &symbol, std::optional<double> progress)
-{
-    QIcon icon;
-    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
-    for (int size : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const int bar = progress ? std::max(2, size / 10) : 0;
-        const int glyph = size - bar * 2;
-        p.drawPixmap(QRect((size - glyph) / 2, 0, glyph, glyph), Symbols::pixmap(symbol, ink, glyph));
-        if (progress) {
-            const QRectF track(1, size - bar, size - 2, bar);
-            QColor faint = ink;
-            faint.setAlphaF(0.25);
-            p.setPen(Qt::NoPen);
-            p.setBrush(faint);
-            p.drawRoundedRect(track, bar / 2.0, bar / 2.0);
-            p.setBrush(ink);
-            p.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * std::clamp(*progress, 0.0, 1.0), bar),
-                              bar / 2.0, bar / 2.0);
-        }
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
-} // namespace
 
 StatusItem::StatusItem(QObject *parent)
     : QObject(parent)
@@ -50,6 +17,8 @@ StatusItem::StatusItem(QObject *parent)
         if (reason == QSystemTrayIcon::Trigger && m_menu)
             m_menu->popup(QCursor::pos());
     });
+    // The ink follows light and dark, so a flip redraws the icon.
+    connect(Theme::notifier(), &Theme::changed, this, &StatusItem::redraw);
 }
 
 StatusItem::~StatusItem() = default;
@@ -60,8 +29,18 @@ void StatusItem::setTitle(const StatusTitle &title, std::optional<double> progre
         return;
     m_title = title;
     m_progress = progress;
-    m_tray->setIcon(drawIcon(title.symbol, progress));
+    redraw();
     m_tray->setToolTip(toolTip());
+}
+
+void StatusItem::redraw()
+{
+    m_tray->setIcon(TrayIconArt::icon(m_title.symbol, m_progress, Theme::appearance()));
+}
+
+QIcon StatusItem::icon() const
+{
+    return m_tray->icon();
 }
 
 QString StatusItem::toolTip() const

@@ -2,6 +2,7 @@
 
 #include "shell/MenuText.h"
 
+#include <QIcon>
 #include <QObject>
 #include <optional>
 
@@ -22,10 +23,13 @@ public:
     void show();
 
     const StatusTitle &title() const { return m_title; }
+    QIcon icon() const;
     QString toolTip() const;
     bool isVisible() const;
 
 private:
+    void redraw();
+
     QSystemTrayIcon *m_tray;
     QMenu *m_menu = nullptr;
     StatusTitle m_title;

@@ -35,7 +35,8 @@ void AppDelegate::launch()
     m_panel = std::make_unique<WarningPanel>(m_status, *m_s.platform.urls, m_s.scheduler, *m_s.platform.windowSystem);
     m_status.setPanel(m_panel.get());
     m_gate = std::make_unique<PhraseGate>(m_status, m_config);
-    m_quitGuard = std::make_unique<QuitGuard>(m_status, *m_gate, [] { QCoreApplication::quit(); });
+    auto quit = m_s.quit ? m_s.quit : [] { QCoreApplication::quit(); };
+    m_quitGuard = std::make_unique<QuitGuard>(m_status, *m_gate, std::move(quit));
     m_menu = std::make_unique<StatusMenu>(m_status, m_config, m_s.clock);
     m_statusItem = std::make_unique<StatusItem>();
     wireMenu();
@@ -194,8 +195,7 @@ void AppDelegate::openSprint()
             }
             forget();
         });
-    }
-    if (!m_sprintWindow->isVisible()) {
+        // Centred once, when made; a kept window reopens where the user left it.
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
             QRect frame = m_sprintWindow->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class Clock;
@@ -33,6 +34,7 @@ public:
         Platform &platform;
         FocusServer server = FocusServer::production();
         QString configPath = {}; // empty: the usual place
+        std::function<void()> quit = {}; // ends the application; empty: QCoreApplication::quit
     };
 
     explicit AppDelegate(Services services, QObject *parent = nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/BrowserExtensions.h"
 #include "platform/ColorSchemeSource.h"
 #include "platform/SessionEnd.h"
 #include "platform/SystemEvents.h"
@@ -25,6 +26,7 @@ struct Platform {
     std::unique_ptr<ColorSchemeSource> colorScheme;
     std::unique_ptr<WindowSystem> windowSystem;
     std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<BrowserExtensions> browserExtensions;
     // The computer's name, read each time it is asked.
     std::function<QString()> deviceName;
 };

@@ -10,12 +10,14 @@ namespace BlockRules {
 
 const QList<BrowserInfo> &scannableBrowsers()
 {
+    // The browsers whose tabs the Inkfence extension reads on Linux.
     static const QList<BrowserInfo> list{
-        {QStringLiteral("com.apple.Safari"), QStringLiteral("Safari")},
         {QStringLiteral("com.google.Chrome"), QStringLiteral("Google Chrome")},
+        {QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium")},
         {QStringLiteral("com.brave.Browser"), QStringLiteral("Brave Browser")},
         {QStringLiteral("com.microsoft.edgemac"), QStringLiteral("Microsoft Edge")},
-        {QStringLiteral("company.thebrowser.Browser"), QStringLiteral("Arc")},
+        {QStringLiteral("com.vivaldi.Vivaldi"), QStringLiteral("Vivaldi")},
+        {QStringLiteral("com.operasoftware.Opera"), QStringLiteral("Opera")},
     };
     return list;
 }
@@ -26,11 +28,10 @@ const QList<BrowserInfo> &knownBrowsers()
         QList<BrowserInfo> all = scannableBrowsers();
         all += QList<BrowserInfo>{
             {QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox")},
-            {QStringLiteral("com.operasoftware.Opera"), QStringLiteral("Opera")},
-            {QStringLiteral("com.vivaldi.Vivaldi"), QStringLiteral("Vivaldi")},
-            {QStringLiteral("com.kagi.kagimacOS"), QStringLiteral("Orion")},
-            {QStringLiteral("com.duckduckgo.macos.browser"), QStringLiteral("DuckDuckGo")},
-            {QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium")},
+            {QStringLiteral("io.gitlab.librewolf-community"), QStringLiteral("LibreWolf")},
+            {QStringLiteral("org.gnome.Epiphany"), QStringLiteral("GNOME Web")},
+            {QStringLiteral("org.kde.falkon"), QStringLiteral("Falkon")},
+            {QStringLiteral("org.kde.konqueror"), QStringLiteral("Konqueror")},
         };
         return all;
     }();
@@ -51,7 +52,7 @@ const QStringList &protectedHosts()
 QString everyBrowserWarning()
 {
     return QStringLiteral(
-        "That blocks every browser on this Mac, so you won't be able to write in Quillstreak here "
+        "That blocks every browser on this computer, so you won't be able to write in Quillstreak here "
         "until you've reached your goal. That's fine if you write somewhere else, like your phone. "
         "Otherwise, leave one browser open: Inkfence still closes the websites you chose inside it.");
 }

@@ -17,7 +17,7 @@
 
 namespace {
 const QString signedOutMessage = QStringLiteral("Signed out of Quillstreak. Sign in again.");
-const QString badDayMessage = QStringLiteral("Quillstreak didn't accept this Mac's date. Check the clock.");
+const QString badDayMessage = QStringLiteral("Quillstreak didn't accept this computer's date. Check the clock.");
 } // namespace
 
 void WordStatus::start(SystemEvents *events)

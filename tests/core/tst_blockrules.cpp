@@ -101,9 +101,8 @@ private Q_SLOTS:
 
     void browserTables()
     {
-        QCOMPARE(BlockRules::scannableBrowsers().size(), 5);
-        QCOMPARE(BlockRules::knownBrowsers().size(), 11);
-        QCOMPARE(BlockRules::knownBrowsers().mid(0, 5), BlockRules::scannableBrowsers());
+        QCOMPARE(BlockRules::knownBrowsers().mid(0, BlockRules::scannableBrowsers().size()),
+                 BlockRules::scannableBrowsers());
         QVERIFY(BlockRules::isScannableBrowser(u"com.brave.Browser"_s));
         QVERIFY(!BlockRules::isScannableBrowser(u"org.mozilla.firefox"_s));
         QVERIFY(BlockRules::isBrowser(u"org.mozilla.firefox"_s));

@@ -88,7 +88,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("transport") << 0 << u"Connection refused"_s;
         QTest::newRow("no HTTP reply") << 1 << u"No reply from Quillstreak."_s;
-        QTest::newRow("bad day") << 2 << u"Quillstreak didn't accept this Mac's date. Check the clock."_s;
+        QTest::newRow("bad day") << 2 << u"Quillstreak didn't accept this computer's date. Check the clock."_s;
     }
     void failuresKeepTheCountsAndSetTheMessage()
     {

@@ -32,8 +32,8 @@ private Q_SLOTS:
         QTest::newRow("another unit") << noSprint << unit("pages") << u"Words first, then Slack."_s;
         QTest::newRow("clock sprint") << clock << std::optional<QString>() << u"Sprint first: 4:05 left."_s;
         QTest::newRow("clock sprint, minutes goal") << clock << unit("minutes") << u"Sprint first: 4:05 left."_s;
-        QTest::newRow("clock sprint, long")
-            << std::optional(Sprint::minutes(125, now, T)) << std::optional<QString>() << u"Sprint first: 125:00 left."_s;
+        QTest::newRow("clock sprint, long") << std::optional(Sprint::minutes(125, now, T)) << std::optional<QString>()
+                                            << u"Sprint first: 125:00 left."_s;
         QTest::newRow("clock sprint, over")
             << std::optional(Sprint::minutes(1, now.addSecs(-90), T)) << std::optional<QString>()
             << u"Sprint first: 0:00 left."_s;

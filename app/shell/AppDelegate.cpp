@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "enforcement/AppBlocker.h"
 #include "enforcement/WarningPanel.h"
 #include "phrase/PhraseGate.h"
 #include "platform/Platform.h"
@@ -34,6 +35,8 @@ void AppDelegate::launch()
     new AppearanceWatcher(m_s.platform.colorScheme.get(), this);
     m_panel = std::make_unique<WarningPanel>(m_status, *m_s.platform.urls, m_s.scheduler, *m_s.platform.windowSystem);
     m_status.setPanel(m_panel.get());
+    m_blocker = std::make_unique<AppBlocker>(AppBlocker::Services{m_status, m_config, *m_s.platform.workspace, *m_panel,
+                                                                  m_s.scheduler, m_s.clock});
     m_gate = std::make_unique<PhraseGate>(m_status, m_config);
     auto quit = m_s.quit ? m_s.quit : [] { QCoreApplication::quit(); };
     m_quitGuard = std::make_unique<QuitGuard>(m_status, *m_gate, std::move(quit));
@@ -41,11 +44,14 @@ void AppDelegate::launch()
     m_statusItem = std::make_unique<StatusItem>();
     wireMenu();
 
-    // Every change of counts or blocking is shown at once.
+    // Every change of counts or blocking is shown at once, and enforced on
+    // the apps already running.
     QPointer<AppDelegate> self(this);
     m_status.onChange = [self] {
-        if (self)
-            self->updateUI();
+        if (!self)
+            return;
+        self->updateUI();
+        self->m_blocker->sweep();
     };
 
     // Power-off, restart and SIGTERM let the quit through; the session
@@ -53,6 +59,13 @@ void AppDelegate::launch()
     SessionEnd *sessionEnd = m_s.platform.sessionEnd.get();
     connect(sessionEnd, &SessionEnd::sessionEnding, m_quitGuard.get(), &QuitGuard::powerOff);
     connect(sessionEnd, &SessionEnd::terminateNow, m_quitGuard.get(), &QuitGuard::requestTermination);
+
+    // Blocked apps are warned as they start or come to the front, and those
+    // that already run at once.
+    Workspace *workspace = m_s.platform.workspace.get();
+    connect(workspace, &Workspace::launched, m_blocker.get(), &AppBlocker::appEvent);
+    connect(workspace, &Workspace::activated, m_blocker.get(), &AppBlocker::appEvent);
+    m_blocker->sweep();
 
     updateUI();
     m_statusItem->show();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class AppBlocker;
 class Clock;
 class HttpClient;
 class PhraseGate;
@@ -50,6 +51,7 @@ public:
     StatusMenu &menu() { return *m_menu; }
     QuitGuard &quitGuard() { return *m_quitGuard; }
     PhraseGate &phraseGate() { return *m_gate; }
+    AppBlocker &blocker() { return *m_blocker; }
     SprintWindow *sprintWindow() const;
 
     void openSprint();
@@ -66,6 +68,7 @@ private:
     ConfigStore m_config;
     WordStatus m_status;
     std::unique_ptr<WarningPanel> m_panel;
+    std::unique_ptr<AppBlocker> m_blocker;
     std::unique_ptr<PhraseGate> m_gate;
     std::unique_ptr<QuitGuard> m_quitGuard;
     std::unique_ptr<StatusMenu> m_menu;

@@ -2,6 +2,7 @@
 
 #include "FakeHttpClient.h"
 #include "FakeWindowSystem.h"
+#include "FakeWorkspace.h"
 #include "ManualClock.h"
 #include "RecordingPanel.h"
 #include "ServiceConfig.h"
@@ -37,6 +38,9 @@ struct AppFixture {
         platform.urls = std::move(urlOpener);
         platform.sessionEnd = std::make_unique<SessionEnd>();
         platform.windowSystem = std::make_unique<FakeWindowSystem>();
+        auto fakeWorkspace = std::make_unique<FakeWorkspace>();
+        workspace = fakeWorkspace.get();
+        platform.workspace = std::move(fakeWorkspace);
         platform.deviceName = [] { return QStringLiteral("Desk"); };
         app = std::make_unique<AppDelegate>(AppDelegate::Services{clock, scheduler, http, platform,
                                                                   FocusServer::production(),
@@ -47,6 +51,11 @@ struct AppFixture {
     static QString token() { return QString::fromLatin1(ServiceConfig::tokenPrefix) + QString(43, QLatin1Char('t')); }
 
     void pump() { QCoreApplication::sendPostedEvents(); }
+    void advance(qint64 msecs)
+    {
+        scheduler.advance(msecs);
+        pump();
+    }
 
     // Set up, Always on, signed in, launched, and the first check answered.
     void launchBlocking(Count words)
@@ -88,6 +97,7 @@ struct AppFixture {
     FakeHttpClient http;
     Platform platform;
     RecordingUrlOpener *urls = nullptr;
+    FakeWorkspace *workspace = nullptr;
     int quits = 0;
     std::unique_ptr<AppDelegate> app;
 };

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/Workspace.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <set>
+#include <utility>
+
+class Clock;
+class ConfigStore;
+class PanelPresenter;
+class Scheduler;
+class WordStatus;
+
+// Deals with running applications while blocking is in force: a blocked app
+// that runs, is launched or is brought to the front gets a warning with a
+// countdown, and is quit when the countdown is over unless by then it is no
+// longer blocked. There is one for the whole run; the composition root wires
+// it to the workspace and sweeps after every change of the status engine.
+class AppBlocker : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        WordStatus &status;
+        ConfigStore &config;
+        Workspace &workspace;
+        PanelPresenter &panel;
+        Scheduler &scheduler;
+        const Clock &clock;
+    };
+
+    explicit AppBlocker(Services services, QObject *parent = nullptr);
+
+    // Warns about every blocked app that runs, in the workspace's order.
+    void sweep();
+    // For the workspace's `launched` and `activated` signals.
+    void appEvent(const RunningApp &app);
+    // Whether the app may not run right now. Asked at the warning and again
+    // when its countdown is over.
+    bool isBlocked(const RunningApp &app) const;
+
+    // Browsers closed whole because Inkfence can't read their tabs. Only the
+    // browser watcher changes them, and it sweeps afterwards.
+    const QSet<QString> &permissionBlocked() const { return m_permissionBlocked; }
+    void setPermissionBlocked(QSet<QString> ids) { m_permissionBlocked = std::move(ids); }
+
+    // A warning for this process is under way and its quit step has not run.
+    bool isPending(const RunningApp &app) const;
+
+private:
+    // The pid with the process's start time: a pid freed by a quit app may
+    // be taken by a new process, which must be warned afresh.
+    using ProcessKey = std::pair<qint64, quint64>;
+    static ProcessKey keyOf(const RunningApp &app) { return {app.pid, app.startTime}; }
+
+    void check(const RunningApp &app);
+    void quit(const RunningApp &app);
+
+    Services m_s;
+    std::set<ProcessKey> m_pending;
+    QSet<QString> m_permissionBlocked;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/Workspace.h"
+
+#include <QList>
+
+// Runs the apps the test puts in `running`, announces launches and
+// activations when told, and records every request to end an app.
+class FakeWorkspace final : public Workspace {
+public:
+    QList<RunningApp> runningApps() const override { return running; }
+    bool hasEnded(const RunningApp &app) const override { return !running.contains(app); }
+    bool forceTerminate(const RunningApp &app) override
+    {
+        forceTerminated << app;
+        if (!forceTerminateWorks)
+            return false;
+        running.removeAll(app);
+        return true;
+    }
+    bool terminate(const RunningApp &app) override
+    {
+        terminated << app; // a polite request the app may ignore: it keeps running
+        return true;
+    }
+
+    std::optional<DesktopApp> desktopApp(const QString &id) const override
+    {
+        for (const DesktopApp &app : installed) {
+            if (app.id == id)
+                return app;
+        }
+        return std::nullopt;
+    }
+    QList<DesktopApp> installedApps() const override { return installed; }
+    bool open(const QString &id, const QStringList &urls) override
+    {
+        opened << Opened{id, urls};
+        return true;
+    }
+
+    // Starts the app (once) and tells whoever listens.
+    void launch(const RunningApp &app)
+    {
+        if (!running.contains(app))
+            running << app;
+        Q_EMIT launched(app);
+    }
+    void activate(const RunningApp &app) { Q_EMIT activated(app); }
+    // The app quits by itself.
+    void end(const RunningApp &app) { running.removeAll(app); }
+
+    struct Opened {
+        QString id;
+        QStringList urls;
+    };
+
+    QList<RunningApp> running;
+    QList<DesktopApp> installed;
+    bool forceTerminateWorks = true;
+    QList<RunningApp> forceTerminated;
+    QList<RunningApp> terminated;
+    QList<Opened> opened;
+};

@@ -12,6 +12,8 @@
 //   --child-user UID      the child becomes that user (needs root)
 //   --cgroup DIR          join that cgroup first (its children follow)
 //   --window TITLE        map an X window with _NET_WM_PID and that title
+//   --display NAME        the X display for it; $DISPLAY by default
+//   --wm-pid N            the _NET_WM_PID it claims, as a sandbox's would
 
 #include <xcb/xcb.h>
 
@@ -86,9 +88,9 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
 
 // The connection stays open for the life of the process: the window lives
 // as long as it does.
-bool openWindow(const char *title)
+bool openWindow(const char *title, const char *display, long wmPid)
 {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    xcb_connection_t *c = xcb_connect(display, nullptr);
     if (xcb_connection_has_error(c))
         return false;
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -96,13 +98,18 @@ bool openWindow(const char *title)
     const uint32_t values[] = {screen->white_pixel};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 100, 100, 320, 200, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
-    const uint32_t pid = uint32_t(::getpid());
+    const uint32_t pid = uint32_t(wmPid > 0 ? wmPid : ::getpid());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         uint32_t(std::strlen(title)), title);
     const char wmClass[] = "inkfence-fixture-app\0InkfenceFixtureApp";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass,
                         wmClass);
+    // A user time of 0 asks the window manager not to focus it on mapping:
+    // the tests activate windows themselves, and only then.
+    const uint32_t userTime = 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL, 32, 1,
+                        &userTime);
     xcb_map_window(c, window);
     xcb_flush(c);
     return !xcb_connection_has_error(c);
@@ -118,6 +125,8 @@ int main(int argc, char **argv)
     long childUser = -1;
     const char *cgroup = nullptr;
     const char *window = nullptr;
+    const char *display = nullptr;
+    long wmPid = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -135,6 +144,10 @@ int main(int argc, char **argv)
             cgroup = argv[++i];
         else if (arg == "--window" && hasValue)
             window = argv[++i];
+        else if (arg == "--display" && hasValue)
+            display = argv[++i];
+        else if (arg == "--wm-pid" && hasValue)
+            wmPid = std::strtol(argv[++i], nullptr, 10);
     }
     for (int i = 1; i < argc; ++i)
         report(std::string("arg ") + argv[i]);
@@ -173,7 +186,7 @@ int main(int argc, char **argv)
     }
     if (parentSurvives)
         surviveTerm();
-    if (window && !openWindow(window))
+    if (window && !openWindow(window, display, wmPid))
         return 5;
     report("ready " + std::to_string(::getpid()) + " " + std::to_string(childPid));
     for (;;)

@@ -114,6 +114,7 @@ void XcbActiveWindow::activeWindowChanged()
     // after none (or a Wayland window under XWayland) is.
     const std::uint32_t last = m_lastWindow;
     m_lastWindow = window;
+    ++m_changesRead;
     if (window == XCB_WINDOW_NONE || window == last || !isManaged(window))
         return;
     if (const auto pid = pidOf(window))

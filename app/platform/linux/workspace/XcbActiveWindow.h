@@ -26,6 +26,9 @@ public:
     XcbActiveWindow &operator=(const XcbActiveWindow &) = delete;
 
     bool isConnected() const { return m_connection != nullptr; }
+    // How many changes of the active window have been read, passed over or
+    // not: lets a test know its change has been seen.
+    int changesRead() const { return m_changesRead; }
 
 Q_SIGNALS:
     void activated(qint64 pid);
@@ -46,4 +49,5 @@ private:
     std::uint32_t m_wmPidAtom = 0;
     bool m_resources = false; // X-Resource 1.2 or later: client ids
     std::uint32_t m_lastWindow = 0;
+    int m_changesRead = 0;
 };

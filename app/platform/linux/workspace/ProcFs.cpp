@@ -7,6 +7,7 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ProcFs {
@@ -112,6 +113,14 @@ std::optional<uint> realUid(const QString &root, qint64 pid)
         return uint(*uid);
     }
     return std::nullopt;
+}
+
+std::optional<uint> ownerUid(const QString &root, qint64 pid)
+{
+    struct stat info {};
+    if (::stat((QFile::encodeName(root) + '/' + QByteArray::number(pid)).constData(), &info) != 0)
+        return std::nullopt;
+    return uint(info.st_uid);
 }
 
 QByteArray exe(const QString &root, qint64 pid)

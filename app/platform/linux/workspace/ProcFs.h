@@ -31,6 +31,9 @@ struct Stat {
 std::optional<Stat> stat(const QString &root, qint64 pid);
 // The real user id, from /proc/PID/status.
 std::optional<uint> realUid(const QString &root, qint64 pid);
+// The owner of /proc/PID: the effective user, or root for a process that
+// made itself undumpable. One stat(), where status is a page of text.
+std::optional<uint> ownerUid(const QString &root, qint64 pid);
 // Where /proc/PID/exe points, without the " (deleted)" the kernel adds
 // after an upgrade; empty when unreadable.
 QByteArray exe(const QString &root, qint64 pid);

@@ -25,6 +25,7 @@ void ProcessTable::prime(const DesktopEntryIndex &index, qint64 nowMs)
     m_lastPid = ProcFs::lastPid(m_root);
     m_pids = ProcFs::pids(m_root);
     m_entries.clear();
+    m_young.clear();
     for (qint64 pid : m_pids) {
         // Already running: neither young nor to be announced.
         track(pid, index, nowMs - youngMs);
@@ -44,13 +45,20 @@ void ProcessTable::track(qint64 pid, const DesktopEntryIndex &index, qint64 nowM
     entry.process.ppid = stat->ppid;
     entry.process.startTime = stat->startTime;
     entry.process.firstSeenMs = nowMs;
-    const auto uid = stat->isKernelThread() ? std::nullopt : ProcFs::realUid(m_root, pid);
-    entry.ours = uid && *uid == m_uid;
+    if (!stat->isKernelThread()) {
+        // The owner of the folder is the user for almost every process; the
+        // status text settles the rest (undumpable, set-user-id, others').
+        const auto owner = ProcFs::ownerUid(m_root, pid);
+        const auto uid = owner && *owner == m_uid ? owner : ProcFs::realUid(m_root, pid);
+        entry.ours = uid && *uid == m_uid;
+    }
     if (entry.ours) {
         entry.process.facts = AppIdentity::facts(m_root, pid, stat->comm);
         entry.process.id = AppIdentity::resolve(m_root, pid, entry.process.facts, index);
     }
     m_entries.insert(pid, entry);
+    if (entry.ours && nowMs - entry.process.firstSeenMs < youngMs && !m_young.contains(pid))
+        m_young.append(pid);
 }
 
 bool ProcessTable::look(Entry &entry, const DesktopEntryIndex &index)
@@ -117,10 +125,23 @@ QList<TrackedProcess> ProcessTable::poll(const DesktopEntryIndex &index, qint64 
         }
     }
 
+    // Only the young are gone through: an idle tick costs nothing per process.
     QList<qint64> young;
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-        if (it->ours && nowMs - it->process.firstSeenMs < youngMs && !touched.contains(it.key()))
-            young.append(it.key());
+    for (auto pid = m_young.begin(); pid != m_young.end();) {
+        const auto it = m_entries.find(*pid);
+        const qint64 age = it == m_entries.end() ? youngMs : nowMs - it->process.firstSeenMs;
+        if (age >= youngMs || it->looks >= int(std::size(lookAgesMs))) {
+            pid = m_young.erase(pid);
+            continue;
+        }
+        if (age >= lookAgesMs[it->looks]) {
+            // One look however late the tick: ages already passed count as taken.
+            while (it->looks < int(std::size(lookAgesMs)) && age >= lookAgesMs[it->looks])
+                ++it->looks;
+            if (!touched.contains(*pid))
+                young.append(*pid);
+        }
+        ++pid;
     }
     for (qint64 pid : std::as_const(young)) {
         Entry &entry = m_entries[pid];

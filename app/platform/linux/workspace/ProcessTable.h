@@ -27,13 +27,15 @@ struct TrackedProcess {
 // The processes of one user under a /proc root, kept up to date cheaply: a
 // tick lists the process numbers (only when the kernel has handed out a new
 // one since the last tick) and looks only at the numbers that are new, and
-// again at those still young, which may exec or join their scope a moment
-// after they appear. Other users' processes and kernel threads are noted
+// again, a few times, at those still young, which may exec or join their
+// scope a moment after they appear. Other users' processes and kernel threads are noted
 // and never read again.
 class ProcessTable {
 public:
-    // How long a new process is looked at again.
+    // How long a new process is looked at again, and at what ages: often
+    // at first, when most exec or join their scope, then less.
     static constexpr qint64 youngMs = 2000;
+    static constexpr qint64 lookAgesMs[] = {250, 500, 1000, 1750};
 
     ProcessTable(const QString &procRoot, uint uid);
 
@@ -62,6 +64,7 @@ public:
 private:
     struct Entry {
         bool ours = false;
+        int looks = 0; // looks taken since the first
         TrackedProcess process;
     };
 
@@ -80,5 +83,6 @@ private:
     QByteArray m_lastPid;
     std::vector<qint64> m_pids; // ascending, as last listed
     QHash<qint64, Entry> m_entries;
+    QList<qint64> m_young; // still to be looked at again
     bool m_listed = false;
 };

@@ -1,4 +1,5 @@
 #include "platform/linux/workspace/DesktopEntryIndex.h"
+#include "platform/linux/workspace/ProcWorkspace.h"
 #include "platform/linux/workspace/ProcessTable.h"
 
 #include "ProcFixture.h"
@@ -228,6 +229,37 @@ private Q_SLOTS:
         QVERIFY(m_fixture->remove(100));
         QVERIFY(table.poll(m_index, 100).isEmpty());
         QCOMPARE(summary(table.instances()).size(), 3);
+    }
+
+    // The workspace itself over the same tree: names from the entries, ends
+    // by start time, and never a signal to the real process of a fake number.
+    void aWorkspaceOverTheTree()
+    {
+        ProcWorkspaceOptions options;
+        options.procRoot = m_fixture->root();
+        options.dataDirs = {m_data->path()};
+        options.watchWindows = false;
+        options.uid = me;
+        options.selfPid = 10;
+        ProcWorkspace workspace(options);
+        const QList<RunningApp> running = workspace.runningApps();
+        QCOMPARE(running.size(), 3);
+        QCOMPARE(running[2], (RunningApp{u"org.chromium.Chromium"_s, u"Chromium"_s, 30, 1000}));
+
+        const RunningApp chromium = running[2];
+        QVERIFY(!workspace.hasEnded(chromium));
+        QVERIFY(workspace.hasEnded(RunningApp{chromium.id, chromium.name, 30, 999}));
+        QVERIFY(!workspace.forceTerminate(chromium));
+        QVERIFY(!workspace.terminate(chromium));
+        auto zombie = proc(30, 1, "/usr/lib/chromium/chromium");
+        zombie.state = 'Z';
+        QVERIFY(m_fixture->add(zombie));
+        QVERIFY(workspace.hasEnded(chromium));
+        QVERIFY(m_fixture->remove(30));
+        QVERIFY(workspace.hasEnded(chromium));
+
+        QCOMPARE(workspace.desktopApp(u"org.mozilla.firefox"_s)->name, u"Firefox"_s);
+        QCOMPARE(workspace.installedApps().size(), 3);
     }
 
 private:

@@ -141,6 +141,9 @@ bool ProcWorkspace::hasEnded(const RunningApp &app) const
 
 bool ProcWorkspace::signalInstance(const RunningApp &app, int signal)
 {
+    // The processes of a fixture tree are not the ones these numbers name.
+    if (m_options.procRoot != QLatin1String("/proc"))
+        return false;
     const InstanceSignal::Limits limits{m_options.uid, m_options.selfPid, m_options.cgroupRoot};
     const InstanceSignal::Outcome outcome = InstanceSignal::send(app.pid, app.startTime, signal, limits);
     if (signal == SIGKILL)

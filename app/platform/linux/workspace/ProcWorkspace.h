@@ -18,6 +18,8 @@ class XcbActiveWindow;
 // Where the workspace looks. Tests point it at fixture trees; the defaults
 // are the real system's.
 struct ProcWorkspaceOptions {
+    // Where processes are read. Signals always go by the real /proc, so a
+    // workspace over another tree never sends any.
     QString procRoot = QStringLiteral("/proc");
     // Data folders whose applications/ hold desktop entries, earlier first.
     QStringList dataDirs;

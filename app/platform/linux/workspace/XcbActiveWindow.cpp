@@ -144,9 +144,9 @@ std::optional<qint64> XcbActiveWindow::pidOf(std::uint32_t window)
     if (m_resources) {
         // The server knows the process at the other end of the client's
         // socket: right even for a sandbox with its own process numbers.
-        xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        xcb_res_client_id_spec_t client{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(
-            m_connection, xcb_res_query_client_ids(m_connection, 1, &spec), nullptr));
+            m_connection, xcb_res_query_client_ids(m_connection, 1, &client), nullptr));
         if (reply) {
             for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
                 if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)

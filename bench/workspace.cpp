@@ -3,6 +3,9 @@
 // CPU an idle workspace takes over a minute. Figures are printed for people
 // to read, never checked.
 //   bench_workspace [--processes N] [--seconds S]
+// In a PID namespace of its own, other users' processes starting around it
+// stay out of the figures:
+//   unshare --pid --fork --mount-proc bench_workspace
 
 #include "platform/linux/workspace/AppIdentity.h"
 #include "platform/linux/workspace/DesktopEntryIndex.h"

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -226,10 +227,17 @@ private Q_SLOTS:
         auto rescan = [&] { watcher.watch(DesktopEntryIndex::scan({existing, later})); };
         rescan();
 
-        // A burst of writes is told once.
+        // A burst of writes is told once, after it. A watcher of the test's
+        // own, set up after the one under test, tells when each write has
+        // reached both (the event loop serves ready watches in that order).
+        QFileSystemWatcher probe({existing + u"/applications"_s});
+        QSignalSpy probed(&probe, &QFileSystemWatcher::directoryChanged);
         QVERIFY(writeDesktopEntry(existing, u"b.desktop"_s, head + "Name=B\nExec=b\n"));
+        QVERIFY(probed.wait(5000));
         QVERIFY(writeDesktopEntry(existing, u"c.desktop"_s, head + "Name=C\nExec=c\n"));
-        QVERIFY(changed.wait(5000));
+        QVERIFY(probed.wait(5000));
+        QVERIFY(changed.isEmpty() || changed.count() == 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 5000);
         QCOMPARE(changed.count(), 1);
         rescan();
 

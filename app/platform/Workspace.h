@@ -35,7 +35,8 @@ class Workspace : public QObject {
 public:
     using QObject::QObject;
 
-    // Every running app instance of the current user, in a stable order.
+    // Every running app instance of the current user that is known as an
+    // app (has an id), in a stable order.
     virtual QList<RunningApp> runningApps() const = 0;
     // True once the instance's lead process is gone.
     virtual bool hasEnded(const RunningApp &app) const = 0;
@@ -54,7 +55,11 @@ public:
     virtual bool open(const QString &id, const QStringList &urls = {}) = 0;
 
 Q_SIGNALS:
+    // An app instance started: once per instance, as soon as it is known
+    // which app it is. Processes it starts are part of it, not launches.
     void launched(const RunningApp &app);
+    // A window was brought to the front; `app` is the instance its process
+    // belongs to, with an empty id when no app is known for it.
     void activated(const RunningApp &app);
 };
 

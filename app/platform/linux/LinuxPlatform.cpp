@@ -8,6 +8,7 @@
 #include "platform/linux/desktop/SingleInstance.h"
 #include "platform/linux/gui/PortalColorScheme.h"
 #include "platform/linux/gui/XcbWindowSystem.h"
+#include "platform/linux/workspace/ProcWorkspace.h"
 
 namespace LinuxPlatform {
 
@@ -25,6 +26,7 @@ Platform services()
     p.sessionEnd = std::make_unique<SessionEndWatcher>();
     p.colorScheme = std::make_unique<PortalColorScheme>();
     p.windowSystem = std::make_unique<XcbWindowSystem>();
+    p.workspace = std::make_unique<ProcWorkspace>();
     p.deviceName = [] { return deviceName(); };
     return p;
 }

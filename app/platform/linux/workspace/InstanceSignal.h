@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Sends a signal to an app instance: its lead process and every process
+// under it. Processes are reached through pidfds, each opened and then
+// checked against the start time it must have, so a number that went to
+// another process in the meantime is never hit. Always reads the real
+// /proc: what it signals must be what it checked.
+namespace InstanceSignal {
+
+struct Limits {
+    uint uid = 0;        // only this user's processes are signalled
+    qint64 selfPid = 0;  // never this process, nor anything under it
+    QString cgroupRoot;  // where the unified cgroup hierarchy is mounted; empty: none
+};
+
+struct Outcome {
+    bool delivered = false; // the lead process got the signal
+    bool byCgroup = false;  // its app scope was killed whole through cgroup.kill
+    QList<qint64> pids;     // every process the signal went to
+};
+
+// SIGKILL stops the whole tree first (so nothing forks past the kill),
+// then kills it; where the instance alone fills its app scope, the scope's
+// cgroup.kill does that in one write. Other signals go to each process
+// once. Nothing is delivered when the lead is gone, is someone else's,
+// started at another time, or is this process.
+Outcome send(qint64 pid, quint64 startTime, int signal, const Limits &limits);
+
+// Where the unified (v2) cgroup hierarchy is mounted, from
+// /proc/self/mountinfo; empty when there is none.
+QString cgroupRoot();
+
+} // namespace InstanceSignal

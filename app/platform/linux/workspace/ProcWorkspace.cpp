@@ -1,0 +1,199 @@
+#include "platform/linux/workspace/ProcWorkspace.h"
+
+#include "platform/linux/workspace/DesktopEntryWatcher.h"
+#include "platform/linux/workspace/DesktopExec.h"
+#include "platform/linux/workspace/InstanceSignal.h"
+#include "platform/linux/workspace/ProcFs.h"
+#include "platform/linux/workspace/XcbActiveWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+QStringList splitPathList(const QByteArray &value, const QStringList &fallback)
+{
+    QStringList dirs;
+    for (const QByteArray &part : value.split(':')) {
+        // Relative entries are invalid there and ignored, as XDG says.
+        if (part.startsWith('/'))
+            dirs.append(QFile::decodeName(part));
+    }
+    return dirs.isEmpty() ? fallback : dirs;
+}
+
+} // namespace
+
+QStringList ProcWorkspaceOptions::standardDataDirs()
+{
+    const QString home = QDir::homePath();
+    QString dataHome = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
+    if (!dataHome.startsWith(QLatin1Char('/')))
+        dataHome = home + QStringLiteral("/.local/share");
+    QStringList dirs{dataHome, dataHome + QStringLiteral("/flatpak/exports/share"),
+                     QStringLiteral("/var/lib/flatpak/exports/share")};
+    dirs += splitPathList(qgetenv("XDG_DATA_DIRS"),
+                          {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")});
+    dirs.append(QStringLiteral("/var/lib/snapd/desktop"));
+    for (QString &dir : dirs)
+        dir = QDir::cleanPath(dir);
+    dirs.removeDuplicates();
+    return dirs;
+}
+
+ProcWorkspaceOptions ProcWorkspaceOptions::system()
+{
+    ProcWorkspaceOptions options;
+    options.dataDirs = standardDataDirs();
+    options.cgroupRoot = InstanceSignal::cgroupRoot();
+    options.uid = ::getuid();
+    options.selfPid = ::getpid();
+    return options;
+}
+
+ProcWorkspace::ProcWorkspace(const ProcWorkspaceOptions &options, QObject *parent)
+    : Workspace(parent)
+    , m_options(options)
+    , m_index(DesktopEntryIndex::scan(options.dataDirs))
+    , m_table(options.procRoot, options.uid)
+    , m_timer(new QTimer(this))
+    , m_watcher(new DesktopEntryWatcher(this))
+{
+    qRegisterMetaType<RunningApp>();
+    m_clock.start();
+    m_table.prime(m_index, m_clock.elapsed());
+
+    m_watcher->watch(m_index);
+    connect(m_watcher, &DesktopEntryWatcher::changed, this, &ProcWorkspace::entriesChanged);
+
+    m_timer->setInterval(tickMs);
+    connect(m_timer, &QTimer::timeout, this, &ProcWorkspace::tick);
+    m_timer->start();
+
+    if (options.watchWindows) {
+        m_windows = new XcbActiveWindow(options.display, this);
+        connect(m_windows, &XcbActiveWindow::activated, this, &ProcWorkspace::windowActivated);
+    }
+}
+
+ProcWorkspace::~ProcWorkspace() = default;
+
+bool ProcWorkspace::watchesActivation() const
+{
+    return m_windows && m_windows->isConnected();
+}
+
+RunningApp ProcWorkspace::toRunningApp(const TrackedProcess &process) const
+{
+    RunningApp app;
+    app.id = process.id;
+    app.pid = process.pid;
+    app.startTime = process.startTime;
+    if (const IndexedApp *entry = m_index.app(process.id))
+        app.name = entry->entry.name;
+    if (app.name.isEmpty())
+        app.name = process.id.isEmpty() ? QString::fromUtf8(process.facts.comm) : process.id;
+    return app;
+}
+
+void ProcWorkspace::tick()
+{
+    const QList<TrackedProcess> news = m_table.poll(m_index, m_clock.elapsed());
+    for (const TrackedProcess &process : news)
+        Q_EMIT launched(toRunningApp(process));
+}
+
+void ProcWorkspace::windowActivated(qint64 pid)
+{
+    // Launches come first: a window may belong to a process that is newer
+    // than the last tick.
+    tick();
+    if (const auto process = m_table.instanceOf(pid, m_index, m_clock.elapsed()))
+        Q_EMIT activated(toRunningApp(*process));
+}
+
+void ProcWorkspace::entriesChanged()
+{
+    m_index = DesktopEntryIndex::scan(m_options.dataDirs);
+    m_watcher->watch(m_index);
+    m_table.reresolve(m_index);
+    Q_EMIT appsChanged();
+}
+
+QList<RunningApp> ProcWorkspace::runningApps() const
+{
+    QList<RunningApp> apps;
+    for (const TrackedProcess &process : m_table.instances())
+        apps.append(toRunningApp(process));
+    return apps;
+}
+
+bool ProcWorkspace::hasEnded(const RunningApp &app) const
+{
+    const auto stat = ProcFs::stat(m_options.procRoot, app.pid);
+    return !stat || stat->startTime != app.startTime || stat->isDead();
+}
+
+bool ProcWorkspace::signalInstance(const RunningApp &app, int signal)
+{
+    // The processes of a fixture tree are not the ones these numbers name.
+    if (m_options.procRoot != QLatin1String("/proc"))
+        return false;
+    const InstanceSignal::Limits limits{m_options.uid, m_options.selfPid, m_options.cgroupRoot};
+    const InstanceSignal::Outcome outcome = InstanceSignal::send(app.pid, app.startTime, signal, limits);
+    if (signal == SIGKILL)
+        m_lastKillByCgroup = outcome.byCgroup;
+    return outcome.delivered;
+}
+
+bool ProcWorkspace::forceTerminate(const RunningApp &app)
+{
+    return signalInstance(app, SIGKILL);
+}
+
+bool ProcWorkspace::terminate(const RunningApp &app)
+{
+    return signalInstance(app, SIGTERM);
+}
+
+std::optional<DesktopApp> ProcWorkspace::desktopApp(const QString &id) const
+{
+    const IndexedApp *app = m_index.app(id);
+    if (!app)
+        return std::nullopt;
+    return DesktopApp{app->id, app->entry.name, app->entry.icon, app->entry.exec};
+}
+
+QList<DesktopApp> ProcWorkspace::installedApps() const
+{
+    QList<DesktopApp> apps;
+    for (const IndexedApp &app : m_index.apps()) {
+        // One entry per app: the one its id resolves to.
+        if (app.listed && m_index.app(app.id) == &app)
+            apps.append(DesktopApp{app.id, app.entry.name, app.entry.icon, app.entry.exec});
+    }
+    return apps;
+}
+
+bool ProcWorkspace::open(const QString &id, const QStringList &urls)
+{
+    const IndexedApp *app = m_index.app(id);
+    if (!app)
+        return false;
+    const auto args = DesktopExec::split(app->entry.exec);
+    if (!args)
+        return false;
+    bool started = true;
+    for (QStringList command : DesktopExec::commands(*args, urls)) {
+        if (command.isEmpty())
+            return false;
+        const QString program = command.takeFirst();
+        started = QProcess::startDetached(program, command, app->entry.path) && started;
+    }
+    return started;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/Workspace.h"
+#include "platform/linux/workspace/DesktopEntryIndex.h"
+#include "platform/linux/workspace/ProcessTable.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class DesktopEntryWatcher;
+class QTimer;
+class XcbActiveWindow;
+
+// Where the workspace looks. Tests point it at fixture trees; the defaults
+// are the real system's.
+struct ProcWorkspaceOptions {
+    // Where processes are read. Signals always go by the real /proc, so a
+    // workspace over another tree never sends any.
+    QString procRoot = QStringLiteral("/proc");
+    // Data folders whose applications/ hold desktop entries, earlier first.
+    QStringList dataDirs;
+    QString cgroupRoot;    // the unified cgroup mount; empty: none
+    QByteArray display;    // the X display; empty: $DISPLAY
+    bool watchWindows = true;
+    uint uid = 0;          // whose processes count
+    qint64 selfPid = 0;    // never signalled, nor its children
+
+    // The running system: the XDG data folders with Flatpak's and Snap's
+    // exports, the cgroup mount, this user and this process.
+    static ProcWorkspaceOptions system();
+    // The XDG data folders in lookup order: $XDG_DATA_HOME, the user's and
+    // the system's Flatpak exports, $XDG_DATA_DIRS, then Snap's.
+    static QStringList standardDataDirs();
+};
+
+// The Linux workspace: processes from /proc, launches by a 250 ms look at
+// which process numbers are new, activations from the X server when there
+// is one, apps from desktop entries (watched for changes), and ending
+// instances through pidfds.
+class ProcWorkspace final : public Workspace {
+    Q_OBJECT
+public:
+    explicit ProcWorkspace(const ProcWorkspaceOptions &options = ProcWorkspaceOptions::system(),
+                           QObject *parent = nullptr);
+    ~ProcWorkspace() override;
+
+    static constexpr int tickMs = 250;
+
+    QList<RunningApp> runningApps() const override;
+    bool hasEnded(const RunningApp &app) const override;
+    bool forceTerminate(const RunningApp &app) override;
+    bool terminate(const RunningApp &app) override;
+
+    std::optional<DesktopApp> desktopApp(const QString &id) const override;
+    QList<DesktopApp> installedApps() const override;
+    bool open(const QString &id, const QStringList &urls = {}) override;
+
+    // Whether activations are followed (an X server is connected).
+    bool watchesActivation() const;
+    // Whether forceTerminate went by the app scope's cgroup.kill last time.
+    bool lastKillByCgroup() const { return m_lastKillByCgroup; }
+
+Q_SIGNALS:
+    // The desktop entries were read again.
+    void appsChanged();
+
+private:
+    void tick();
+    void windowActivated(qint64 pid);
+    void entriesChanged();
+    RunningApp toRunningApp(const TrackedProcess &process) const;
+    bool signalInstance(const RunningApp &app, int signal);
+
+    ProcWorkspaceOptions m_options;
+    DesktopEntryIndex m_index;
+    mutable ProcessTable m_table;
+    QElapsedTimer m_clock;
+    QTimer *m_timer = nullptr;
+    DesktopEntryWatcher *m_watcher = nullptr;
+    XcbActiveWindow *m_windows = nullptr;
+    bool m_lastKillByCgroup = false;
+};

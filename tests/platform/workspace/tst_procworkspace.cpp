@@ -1,0 +1,297 @@
+#include "platform/linux/workspace/InstanceSignal.h"
+#include "platform/linux/workspace/ProcFs.h"
+#include "platform/linux/workspace/ProcWorkspace.h"
+
+#include "FixtureApp.h"
+#include "ProcFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString fixtureId = u"org.inkfence.FixtureApp"_s;
+constexpr int launchWaitMs = 10000;
+constexpr uint nobody = 65534;
+
+bool writeText(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+} // namespace
+
+// The workspace against real processes: the fixture app started detached,
+// found by its desktop entry in a data folder of the test's own.
+class TestProcWorkspace : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_data.isValid());
+        QVERIFY(QFile::exists(FixtureApp::program()));
+        QVERIFY(writeDesktopEntry(m_data.path(), fixtureId + u".desktop"_s, FixtureApp::desktopEntry(u"Fixture App"_s)));
+    }
+
+    void init()
+    {
+        m_reports = std::make_unique<QTemporaryDir>();
+        ProcWorkspaceOptions options = ProcWorkspaceOptions::system();
+        options.dataDirs = {m_data.path()};
+        options.watchWindows = false;
+        m_workspace = std::make_unique<ProcWorkspace>(options);
+    }
+    void cleanup() { m_workspace.reset(); }
+
+    void aLaunchIsAnnouncedWithItsId()
+    {
+        QSignalSpy launched(m_workspace.get(), &Workspace::launched);
+        FixtureApp app(report());
+        QVERIFY(app.start({u"--child"_s}));
+        QTRY_VERIFY_WITH_TIMEOUT(launchOf(launched, app.pid()), launchWaitMs);
+        QVERIFY(app.waitReady());
+        const RunningApp announced = *launchOf(launched, app.pid());
+        QCOMPARE(announced.id, fixtureId);
+        QCOMPARE(announced.name, u"Fixture App"_s);
+        QCOMPARE(announced.startTime, app.runningApp(fixtureId)->startTime);
+
+        // The child is part of the instance, never one of its own.
+        const QList<RunningApp> running = m_workspace->runningApps();
+        QVERIFY(running.contains(announced));
+        for (const RunningApp &other : running)
+            QVERIFY(other.pid != app.childPid());
+        QVERIFY(!launchOf(launched, app.childPid()));
+    }
+
+    void forceTerminateEndsTheAppAndItsChildren()
+    {
+        FixtureApp app(report());
+        QVERIFY(app.start({u"--child"_s, u"--survive-term"_s, u"--child-survives-term"_s}));
+        QVERIFY(app.waitReady());
+        const RunningApp running = *app.runningApp(fixtureId);
+        QVERIFY(!m_workspace->hasEnded(running));
+        QVERIFY(m_workspace->forceTerminate(running));
+        QTRY_VERIFY_WITH_TIMEOUT(m_workspace->hasEnded(running), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(isGone(app.childPid()), 5000);
+        // SIGKILL, not SIGTERM: nothing was asked politely.
+        QVERIFY(!app.reported("term " + QByteArray::number(app.pid())));
+    }
+
+    void terminateAsksEveryProcess()
+    {
+        FixtureApp app(report());
+        QVERIFY(app.start({u"--child"_s, u"--survive-term"_s, u"--child-survives-term"_s}));
+        QVERIFY(app.waitReady());
+        const RunningApp running = *app.runningApp(fixtureId);
+        QVERIFY(m_workspace->terminate(running));
+        QTRY_VERIFY_WITH_TIMEOUT(app.reported("term " + QByteArray::number(app.pid())), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.reported("term " + QByteArray::number(app.childPid())), 5000);
+        // Both chose to go on.
+        QVERIFY(!m_workspace->hasEnded(running));
+        QVERIFY(!isGone(app.childPid()));
+
+        // One that does not catch it ends.
+        FixtureApp plain(report());
+        QVERIFY(plain.start({u"--child"_s}));
+        QVERIFY(plain.waitReady());
+        const RunningApp polite = *plain.runningApp(fixtureId);
+        QVERIFY(m_workspace->terminate(polite));
+        QTRY_VERIFY_WITH_TIMEOUT(m_workspace->hasEnded(polite), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(isGone(plain.childPid()), 5000);
+    }
+
+    // A number that now names another process is never signalled.
+    void aStaleAppIsRefused()
+    {
+        FixtureApp app(report());
+        QVERIFY(app.start({u"--survive-term"_s}));
+        QVERIFY(app.waitReady());
+        RunningApp stale = *app.runningApp(fixtureId);
+        stale.startTime -= 1;
+        QVERIFY(m_workspace->hasEnded(stale));
+        QVERIFY(!m_workspace->forceTerminate(stale));
+        QVERIFY(!m_workspace->terminate(stale));
+        const RunningApp current = *app.runningApp(fixtureId);
+        QVERIFY(!m_workspace->hasEnded(current));
+        QVERIFY(!isGone(app.pid()));
+        QVERIFY(!app.reported("term " + QByteArray::number(app.pid())));
+
+        // Nor one that is gone.
+        QVERIFY(m_workspace->forceTerminate(current));
+        QTRY_VERIFY_WITH_TIMEOUT(m_workspace->hasEnded(current), 5000);
+        QVERIFY(!m_workspace->forceTerminate(current));
+    }
+
+    void inkfenceAndItsChildrenAreNeverSignalled()
+    {
+        const auto self = ProcFs::stat(u"/proc"_s, ::getpid());
+        QVERIFY(self);
+        const RunningApp me{fixtureId, QString(), ::getpid(), self->startTime};
+        QVERIFY(!m_workspace->forceTerminate(me));
+        QVERIFY(!m_workspace->terminate(me));
+
+        // A child of this process, not detached.
+        QProcess child;
+        child.start(FixtureApp::program(), {u"--report"_s, report(), u"--survive-term"_s});
+        QVERIFY(child.waitForStarted());
+        auto stop = qScopeGuard([&] {
+            child.kill();
+            child.waitForFinished();
+        });
+        const auto stat = ProcFs::stat(u"/proc"_s, child.processId());
+        QVERIFY(stat);
+        const RunningApp mine{fixtureId, QString(), child.processId(), stat->startTime};
+        QVERIFY(!m_workspace->forceTerminate(mine));
+        QVERIFY(!m_workspace->terminate(mine));
+        QCOMPARE(child.state(), QProcess::Running);
+    }
+
+    void otherUsersProcessesAreLeftAlone()
+    {
+        if (::getuid() != 0)
+            QSKIP("starting processes of another user needs root");
+        // The child of this app becomes another user.
+        FixtureApp app(report());
+        QVERIFY(app.start({u"--child"_s, u"--child-user"_s, QString::number(nobody)}));
+        QVERIFY(app.waitReady());
+        QCOMPARE(ProcFs::realUid(u"/proc"_s, app.childPid()), std::optional<uint>(nobody));
+        const RunningApp running = *app.runningApp(fixtureId);
+        QVERIFY(m_workspace->forceTerminate(running));
+        QTRY_VERIFY_WITH_TIMEOUT(m_workspace->hasEnded(running), 5000);
+        QVERIFY(!isGone(app.childPid()));
+
+        // An app of another user is neither announced nor ended. It is
+        // started and ready before one of ours: a tick that sees ours has
+        // seen it too.
+        QSignalSpy launched(m_workspace.get(), &Workspace::launched);
+        QTemporaryDir foreignReports;
+        QVERIFY(QFile::setPermissions(foreignReports.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                 | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                                 | QFileDevice::WriteOther | QFileDevice::ExeOther));
+        FixtureApp foreign(foreignReports.filePath(u"report"_s));
+        QVERIFY(foreign.startWrapped(u"setpriv"_s, {u"--reuid=%1"_s.arg(nobody), u"--regid=%1"_s.arg(nobody),
+                                                    u"--clear-groups"_s}));
+        QVERIFY(foreign.waitReady());
+        FixtureApp ours(report());
+        QVERIFY(ours.start({}));
+        QTRY_VERIFY_WITH_TIMEOUT(launchOf(launched, ours.pid()), launchWaitMs);
+        QVERIFY(!launchOf(launched, foreign.pid()));
+        const RunningApp theirs = *foreign.runningApp(fixtureId);
+        QVERIFY(!m_workspace->runningApps().contains(theirs));
+        QVERIFY(!m_workspace->forceTerminate(theirs));
+        QVERIFY(!m_workspace->hasEnded(theirs));
+    }
+
+    // Where the cgroup tree may be written (root), the fixture app runs in
+    // an app scope of its own, as a desktop launcher would put it.
+    void anAppScopeIsKilledWhole()
+    {
+        const QString root = InstanceSignal::cgroupRoot();
+        const QString parent = root + u"/inkfence-test-%1"_s.arg(::getpid());
+        if (root.isEmpty() || !QDir().mkdir(parent))
+            QSKIP("no writable unified cgroup hierarchy");
+        auto removeParent = qScopeGuard([&] { QDir().rmdir(parent); });
+        const QString scope = parent + u"/app-gnome-org.inkfence.FixtureApp-%1.scope"_s.arg(::getpid());
+        QVERIFY(QDir().mkdir(scope));
+        // Whatever a failed check left there ends; a cgroup can be removed
+        // once its processes have exited.
+        auto removeScope = qScopeGuard([&] {
+            writeText(scope + u"/cgroup.kill"_s, "1");
+            QTRY_VERIFY_WITH_TIMEOUT(QDir().rmdir(scope) || !QFileInfo::exists(scope), 15000);
+        });
+
+        // Named by its scope, whatever its program: a copy under another name.
+        const QString renamed = m_reports->filePath(u"some-binary"_s);
+        QVERIFY(QFile::copy(FixtureApp::program(), renamed));
+        QVERIFY(QFile::setPermissions(renamed, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QSignalSpy launched(m_workspace.get(), &Workspace::launched);
+        FixtureApp app(report());
+        QVERIFY(app.start({u"--cgroup"_s, scope, u"--child"_s, u"--survive-term"_s}, renamed));
+        QVERIFY(app.waitReady());
+        QTRY_VERIFY_WITH_TIMEOUT(launchOf(launched, app.pid()), launchWaitMs);
+        QCOMPARE(launchOf(launched, app.pid())->id, fixtureId);
+
+        const RunningApp running = *app.runningApp(fixtureId);
+        QVERIFY(m_workspace->forceTerminate(running));
+        QVERIFY(m_workspace->lastKillByCgroup());
+        QTRY_VERIFY_WITH_TIMEOUT(m_workspace->hasEnded(running), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(isGone(app.childPid()), 5000);
+
+        // A process that is not the app's in the same scope: the scope is
+        // not the app's alone, so it is not killed whole.
+        FixtureApp again(report());
+        QVERIFY(again.start({u"--cgroup"_s, scope, u"--child"_s}, renamed));
+        QVERIFY(again.waitReady());
+        FixtureApp stranger(report());
+        QVERIFY(stranger.start({u"--cgroup"_s, scope}, renamed));
+        QVERIFY(stranger.waitReady());
+        const RunningApp second = *again.runningApp(fixtureId);
+        QVERIFY(m_workspace->forceTerminate(second));
+        QVERIFY(!m_workspace->lastKillByCgroup());
+        QTRY_VERIFY_WITH_TIMEOUT(m_workspace->hasEnded(second), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(isGone(again.childPid()), 5000);
+        QVERIFY(!isGone(stranger.pid()));
+        ::kill(pid_t(stranger.pid()), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(isGone(stranger.pid()), 5000);
+    }
+
+    void openStartsTheEntrysCommand()
+    {
+        const QString reportPath = report();
+        const QString id = u"org.inkfence.Opened"_s;
+        QVERIFY(writeDesktopEntry(m_data.path(), id + u".desktop"_s,
+                                  FixtureApp::desktopEntry(u"Opened"_s, u"--report "_s + reportPath + u" %U"_s)));
+        auto removeEntry = qScopeGuard([&] { QFile::remove(m_data.filePath(u"applications/"_s + id + u".desktop"_s)); });
+        QTRY_VERIFY_WITH_TIMEOUT(m_workspace->desktopApp(id), 10000);
+
+        QSignalSpy launched(m_workspace.get(), &Workspace::launched);
+        QVERIFY(m_workspace->open(id, {u"https://a.example/x?y=1"_s, u"file:///tmp/a%20b"_s}));
+        FixtureApp app(reportPath);
+        QVERIFY(app.waitReady());
+        QVERIFY(app.reported("arg https://a.example/x?y=1"));
+        QVERIFY(app.reported("arg file:///tmp/a%20b"));
+        QTRY_VERIFY_WITH_TIMEOUT(launchOf(launched, app.pid()), launchWaitMs);
+        QVERIFY(!m_workspace->open(u"org.inkfence.NotInstalled"_s));
+    }
+
+    void installedAppsFollowTheDataFolder()
+    {
+        QSignalSpy changed(m_workspace.get(), &ProcWorkspace::appsChanged);
+        const QString file = m_data.filePath(u"applications/org.inkfence.Later.desktop"_s);
+        auto remove = qScopeGuard([&] { QFile::remove(file); });
+        QVERIFY(writeText(file, "[Desktop Entry]\nType=Application\nName=Later\nExec=later\nIcon=later\n"));
+        QVERIFY(writeText(m_data.filePath(u"applications/org.inkfence.Quiet.desktop"_s),
+                          "[Desktop Entry]\nType=Application\nName=Quiet\nExec=quiet\nNoDisplay=true\n"));
+        auto removeQuiet = qScopeGuard([&] { QFile::remove(m_data.filePath(u"applications/org.inkfence.Quiet.desktop"_s)); });
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 10000);
+        const QList<DesktopApp> apps = m_workspace->installedApps();
+        QVERIFY(apps.contains((DesktopApp{u"org.inkfence.Later"_s, u"Later"_s, u"later"_s, u"later"_s})));
+        // Installed, but not among the apps to choose.
+        QVERIFY(m_workspace->desktopApp(u"org.inkfence.Quiet"_s));
+        for (const DesktopApp &app : apps)
+            QVERIFY(app.id != u"org.inkfence.Quiet"_s);
+    }
+
+private:
+    QString report() { return m_reports->filePath(u"report-%1"_s.arg(++m_reportCount)); }
+
+    QTemporaryDir m_data;
+    std::unique_ptr<QTemporaryDir> m_reports;
+    std::unique_ptr<ProcWorkspace> m_workspace;
+    int m_reportCount = 0;
+};
+
+QTEST_GUILESS_MAIN(TestProcWorkspace)
+#include "tst_procworkspace.moc"

@@ -133,6 +133,8 @@ void WarningPanel::show(const PanelContent &content, double durationSeconds)
     // A compositor may have started or stopped since the last notice.
     window->setComposited(m_windows.compositing());
     window->setCard(card);
+    // Screen readers and desktop tools name the window by what it says.
+    window->setWindowTitle(content.title);
     m_card = card;
     window->adjustSize();
     window->fitMask();

@@ -20,7 +20,16 @@ json() { python3 -c "import json,sys; print(json.load(sys.stdin)$1)"; }
 mkdir -p "$ARTIFACTS"
 work=$(mktemp -d)
 pids=()
-trap 'kill "${pids[@]}" 2>/dev/null || true; pkill -TERM -x inkfence 2>/dev/null || true; rm -rf "$work"' EXIT
+# Other tests may run an Inkfence of their own at the same time: ours are
+# those of this session's runtime folder.
+ours() {
+    local pid
+    for pid in $(pgrep -x inkfence); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && echo "$pid"
+    done
+    return 0
+}
+trap 'kill "${pids[@]}" 2>/dev/null || true; kill -TERM $(ours) 2>/dev/null || true; rm -rf "$work"' EXIT
 
 "$EMULATOR" --functions-port 0 --studio-port 0 >"$work/ready" &
 pids+=($!)
@@ -49,12 +58,12 @@ dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/D
 dbus-update-activation-environment INKFENCE_SERVER=emulator INKFENCE_EMULATOR_FUNCTIONS="$functions" \
     INKFENCE_EMULATOR_STUDIO="$studio"
 
-pgrep -x inkfence >/dev/null && fail "an Inkfence runs before the test started one"
+[[ -z "$(ours)" ]] || fail "an Inkfence runs before the test started one"
 
 stored() { [[ "$(secret-tool lookup service com.quillstreak.inkfence.token account emulator)" == "$1" ]]; }
 token_in_cmdlines() { # token: true when an Inkfence process shows it in its command line
     local pid
-    for pid in $(pgrep -x inkfence); do
+    for pid in $(ours); do
         tr '\0' ' ' <"/proc/$pid/cmdline" | grep -c "$1" >/dev/null && return 0
     done
     return 1
@@ -63,14 +72,15 @@ token_in_cmdlines() { # token: true when an Inkfence process shows it in its com
 first=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
 timeout 20 gio open "quillstreak-focus-dev://auth?token=$first" || fail "gio open failed"
 wait_for 20 stored "$first" || fail "the first token is not in the keyring"
-app=$(pgrep -x inkfence) || fail "no Inkfence runs after gio open"
+app=$(ours)
+[[ -n "$app" ]] || fail "no Inkfence runs after gio open"
 echo "started through D-Bus and signed in"
 token_in_cmdlines "$first" && fail "the token showed in an Inkfence command line"
 
 second=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
 timeout 20 gio open "quillstreak-focus-dev://auth?token=$second" || fail "the second gio open failed"
 wait_for 10 stored "$second" || fail "the running Inkfence did not take the second address"
-[[ "$(pgrep -x inkfence)" == "$app" ]] || fail "a second Inkfence was started"
+[[ "$(ours)" == "$app" ]] || fail "a second Inkfence was started"
 token_in_cmdlines "$second" && fail "the token showed in an Inkfence command line"
 echo "the running Inkfence took the second address"
 

@@ -67,13 +67,18 @@ XcbActiveWindow::XcbActiveWindow(const QByteArray &display, QObject *parent)
     // manager's and Qt's, and takes nothing from them.
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(c);
+    // A round trip: once it is back, the server has taken the mask, so no
+    // change made after this constructor returns can be missed.
+    Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     if (xcb_connection_has_error(c) || m_activeWindowAtom == XCB_ATOM_NONE) {
         drop();
         return;
     }
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &XcbActiveWindow::readEvents);
+    // Events that came with the replies above are in xcb's queue already,
+    // where the socket notifier cannot see them.
+    QMetaObject::invokeMethod(this, &XcbActiveWindow::readEvents, Qt::QueuedConnection);
 }
 
 XcbActiveWindow::~XcbActiveWindow()

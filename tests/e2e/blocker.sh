@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Whole program, blocking a real app: Inkfence against the emulator with
+# today's block on and the goal not reached, a stand-in app listed as
+# blocked. Launching the app shows the panel "Distraction is blocked" and the
+# app is gone once the warning seconds are over; with the count raised past
+# the goal during a countdown, the app is left running.
+# Runs inside desktop-session.sh. Needs INKFENCE, EMULATOR, FIXTURE_APP and
+# ARTIFACTS.
+set -euo pipefail
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+wait_for() { # seconds, command...
+    local deadline=$((SECONDS + $1)); shift
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+json() { python3 -c "import json,sys; print(json.load(sys.stdin)$1)"; }
+
+mkdir -p "$ARTIFACTS"
+work=$(mktemp -d)
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+"$EMULATOR" --functions-port 0 --studio-port 0 >"$work/ready" &
+pids+=($!)
+wait_for 10 test -s "$work/ready" || fail "the emulator did not start"
+functions=$(json "['functions']" <"$work/ready")
+studio=$(json "['studio']" <"$work/ready")
+admin=${functions%/quillstreak-dev/*}
+curl -sf -X POST -d '{"words":120}' "$admin/admin/counts" >/dev/null
+requests() { curl -sf "$admin/admin/requests" | json ".__len__()"; }
+asked_more_than() { (($(requests) > $1)); }
+
+# The stand-in app is installed like any desktop app, from a copy of its own:
+# other tests running beside this one start the same fixture program, and
+# what this Inkfence blocks must not be theirs.
+distraction=$work/distraction
+cp "$FIXTURE_APP" "$distraction"
+FIXTURE_APP=$distraction
+mkdir -p "$XDG_DATA_HOME/applications" "$XDG_DATA_HOME/Inkfence"
+cat >"$XDG_DATA_HOME/applications/com.example.Distraction.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Distraction
+Exec=$FIXTURE_APP --window Distraction
+DESKTOP
+cat >"$XDG_DATA_HOME/Inkfence/config.json" <<'JSON'
+{"setupComplete": true, "blocking": {"alwaysOn": true}, "goal": 500,
+ "blockedApps": ["com.example.Distraction"], "blockedDomains": [], "warningSeconds": 3}
+JSON
+
+export INKFENCE_SERVER=emulator INKFENCE_EMULATOR_FUNCTIONS=$functions INKFENCE_EMULATOR_STUDIO=$studio
+"$INKFENCE" >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+docked() { xwininfo -root -tree | grep -A8 '"panel"' | grep -ci 'inkfence' >/dev/null; }
+wait_for 20 docked || { cat "$work/app.log" >&2; fail "no tray icon docked"; }
+token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
+timeout 20 "$INKFENCE" "quillstreak-focus-dev://auth?token=$token" || fail "the sign-in hand-over failed"
+wait_for 10 asked_more_than 0 || fail "Inkfence did not ask for today's words"
+
+panel_says() { xwininfo -root -tree | grep -c "\"$1\"" >/dev/null; }
+alive() { kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status"; }
+
+# 1. Launched while blocking: warned, then quit after the warning seconds.
+"$FIXTURE_APP" --window Distraction --child --report "$work/first" &
+first=$!
+launched=$SECONDS
+wait_for 5 panel_says "Distraction is blocked" || fail "no warning panel for the blocked app"
+import -window root "$ARTIFACTS/blocker-warning.png" || true
+alive "$first" || fail "the app was quit before its countdown ended"
+wait_for 10 sh -c "! kill -0 $first 2>/dev/null || grep -q '^State:.*Z' /proc/$first/status" \
+    || fail "the blocked app still runs after the warning seconds"
+((SECONDS - launched >= 3)) || fail "the app was quit before the warning seconds were over"
+wait "$first" 2>/dev/null || true
+echo "warned and quit after the countdown"
+
+# 2. The goal is reached during a countdown: the app lives. The check the
+# warning asks for must be allowed by the schedule (15 s after the last one).
+before=$(requests)
+wait_for 30 asked_more_than "$before" || true
+sleep 16
+curl -sf -X POST -d '{"words":600}' "$admin/admin/counts" >/dev/null
+"$FIXTURE_APP" --window Distraction --report "$work/second" &
+second=$!
+pids+=($second)
+wait_for 5 panel_says "Distraction is blocked" || fail "no warning panel for the second launch"
+sleep 6
+alive "$second" || fail "the app was quit although the goal was reached during its countdown"
+echo "left running once the goal was reached"
+
+kill -TERM "$app"
+wait "$app" || fail "the app exited with status $?"

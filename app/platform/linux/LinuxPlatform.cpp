@@ -2,6 +2,7 @@
 
 #include "platform/DeviceName.h"
 #include "platform/linux/LinuxSystemEvents.h"
+#include "platform/linux/NetlinkNetworkStatus.h"
 #include "platform/linux/SecretServiceTokenStore.h"
 #include "platform/linux/desktop/DesktopUrlOpener.h"
 #include "platform/linux/desktop/SessionEndWatcher.h"
@@ -25,6 +26,7 @@ Platform services()
     p.sessionEnd = std::make_unique<SessionEndWatcher>();
     p.colorScheme = std::make_unique<PortalColorScheme>();
     p.windowSystem = std::make_unique<XcbWindowSystem>();
+    p.networkStatus = std::make_unique<NetlinkNetworkStatus>();
     p.deviceName = [] { return deviceName(); };
     return p;
 }

@@ -19,9 +19,10 @@ AppSocket::AppSocket(const QString &path, const QJsonObject &hello, QObject *par
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &AppSocket::attempt);
     connect(m_socket, &QLocalSocket::connected, this, &AppSocket::onConnected);
-    connect(m_socket, &QLocalSocket::disconnected, this, &AppSocket::onLost);
-    connect(m_socket, &QLocalSocket::errorOccurred, this, [this] {
-        if (m_socket->state() == QLocalSocket::UnconnectedState)
+    // Both a failed attempt and a lost line end here; errorOccurred comes
+    // before the state has changed.
+    connect(m_socket, &QLocalSocket::stateChanged, this, [this](QLocalSocket::LocalSocketState state) {
+        if (state == QLocalSocket::UnconnectedState)
             onLost();
     });
     connect(m_socket, &QLocalSocket::readyRead, this, &AppSocket::read);
@@ -54,7 +55,6 @@ void AppSocket::onConnected()
 
 void AppSocket::onLost()
 {
-    // errorOccurred and disconnected may both report one loss.
     if (m_retry.isActive())
         return;
     setConnected(false);

@@ -160,9 +160,13 @@ function connect() {
 
 // Listeners are registered at the top so that the browser wakes the worker
 // for them.
-api.tabs.onUpdated.addListener((tabId, change) => {
+api.tabs.onUpdated.addListener((tabId, change, tab) => {
   const kept = freshScan();
-  if (kept !== null && typeof change.url === "string") redirectIfBlocked(tabId, change.url, kept.domains, kept.to);
+  if (kept === null) return;
+  // A navigation shows first as "loading" with the address it is going to;
+  // the new address itself is only reported once the page commits.
+  const url = typeof change.url === "string" ? change.url : change.status === "loading" ? tab.pendingUrl : undefined;
+  if (typeof url === "string") redirectIfBlocked(tabId, url, kept.domains, kept.to);
 });
 api.tabs.onCreated.addListener((tab) => {
   const kept = freshScan();

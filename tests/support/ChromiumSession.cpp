@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QThread>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -50,6 +51,9 @@ ChromiumSession::~ChromiumSession()
         m_process.kill();
         m_process.waitForFinished(10000);
     }
+    // Chromium's helpers may still be writing into the profile for a moment.
+    for (int tries = 0; tries < 50 && !m_profile.remove(); ++tries)
+        QThread::msleep(100);
 }
 
 bool ChromiumSession::start()

@@ -34,6 +34,7 @@ public:
     QString errorString() const { return m_error; }
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     qint64 pid() const { return m_process.processId(); }
+    int devToolsPort() const { return m_port; }
     // Ends Chromium as a user would (SIGTERM) and waits for it.
     void quit();
 

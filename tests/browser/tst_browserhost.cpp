@@ -155,7 +155,8 @@ private Q_SLOTS:
     void init()
     {
         m_runtime = std::make_unique<QTemporaryDir>();
-        QFile::setPermissions(m_runtime->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(m_runtime->path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void helloNamesCallerAndBrowser_data()
@@ -295,7 +296,8 @@ private Q_SLOTS:
         const QByteArray scan = QStringLiteral(
             u"{\"op\":\"scan\",\"id\":1,\"domains\":[\"bücher.example\"],\"redirect\":\"http://x/b.html?site=\"}")
                                     .toUtf8();
-        const QByteArray big = compact({{u"op"_s, u"scan"_s}, {u"pad"_s, QString(MessageFrames::maxMessage - 30, u'x')}});
+        const QByteArray big
+            = compact({{u"op"_s, u"scan"_s}, {u"pad"_s, QString(MessageFrames::maxMessage - 30, u'x')}});
         QVERIFY(big.size() <= MessageFrames::maxMessage);
         // Split over two writes, and two at once.
         const QByteArray framed = *MessageFrames::frame(scan, ByteOrder::BigEndian);

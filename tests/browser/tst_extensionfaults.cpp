@@ -137,8 +137,8 @@ private Q_SLOTS:
         // Opened in the background: the call itself returns at once.
         const QString script = u"setTimeout(() => { for (let i = 0; i < 200; ++i) window.open(i %% 20 === 0 ? "
                                "'http:' + '//t' + i + '.many.test:%1/' : 'about:blank#' + i, '_blank'); }, 0); true"_s;
-        QCOMPARE(chromium().evaluate(opener, QString(script).replace(u"%%"_s, u"%"_s).arg(m_world->pages().port()), true),
-                 QJsonValue(true));
+        const QString opening = QString(script).replace(u"%%"_s, u"%"_s).arg(m_world->pages().port());
+        QCOMPARE(chromium().evaluate(opener, opening, true), QJsonValue(true));
         QHash<QString, QString> before;
         QTRY_VERIFY_WITH_TIMEOUT((before = shownUrls()).size() >= 202, 30000);
         QTest::qWait(500);

@@ -103,7 +103,8 @@ private Q_SLOTS:
         QCOMPARE(*scan, (Scan{Scan::Outcome::Redirected, 4}));
         for (qsizetype i = 0; i < cases.size(); ++i) {
             if (!cases.at(i).site.isEmpty())
-                QVERIFY2(m_world->waitForUrl(tabs.at(i), blockedPage() + cases.at(i).site), qPrintable(cases.at(i).url));
+                QVERIFY2(m_world->waitForUrl(tabs.at(i), blockedPage() + cases.at(i).site),
+                         qPrintable(cases.at(i).url));
         }
         for (qsizetype i = 0; i < cases.size(); ++i) {
             if (cases.at(i).site.isEmpty())

@@ -26,7 +26,8 @@ ChromiumBridge::ChromiumBridge(int scanTimeoutMs)
     const QString home = m_home.path();
     for (const QString &folder : {u"/runtime"_s, u"/.config"_s, u"/.local/share"_s, u"/.cache"_s})
         QDir().mkpath(home + folder);
-    QFile::setPermissions(home + u"/runtime"_s, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(home + u"/runtime"_s,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("HOME", QFile::encodeName(home));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home + u"/runtime"_s));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + u"/.config"_s));

@@ -90,7 +90,8 @@ bool ChromiumSession::start()
     }
     // With port 0 Chromium picks one and writes it into the profile.
     QFile portFile(m_profile.filePath(u"DevToolsActivePort"_s));
-    if (!waitFor([&] { return portFile.exists() && portFile.size() > 0; }, 20000) || !portFile.open(QIODevice::ReadOnly)) {
+    if (!waitFor([&] { return portFile.exists() && portFile.size() > 0; }, 20000)
+        || !portFile.open(QIODevice::ReadOnly)) {
         m_error = u"Chromium's DevTools did not come up"_s;
         return false;
     }

@@ -44,13 +44,15 @@ void LoopbackPages::serve(QTcpSocket *socket)
     for (const QByteArray &line : lines) {
         if (line.toLower().startsWith("host:")) {
             const QByteArray host = line.mid(5).trimmed();
-            request.host = QString::fromLatin1(host.left(host.lastIndexOf(':') > 0 ? host.lastIndexOf(':') : host.size()));
+            const qsizetype colon = host.lastIndexOf(':');
+            request.host = QString::fromLatin1(colon > 0 ? host.left(colon) : host);
         }
     }
     m_requests << request;
     Q_EMIT requested(request);
-    const QByteArray body = "<!DOCTYPE html><html><head><title>page "
-        + (request.host + request.target.left(200)).toHtmlEscaped().toUtf8() + "</title></head><body>page</body></html>";
+    const QString title = u"page "_s + request.host + request.target.left(200);
+    const QByteArray body = "<!DOCTYPE html><html><head><title>" + title.toHtmlEscaped().toUtf8()
+        + "</title></head><body>page</body></html>";
     socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: "
                   + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     socket->disconnectFromHost();

@@ -1,3 +1,5 @@
+#include "FakeBrowserHost.h"
+
 #include "platform/linux/browser/BrowserBridge.h"
 #include "platform/linux/browser/MessageFrames.h"
 
@@ -29,54 +31,6 @@ const QString chromium = u"org.chromium.Chromium"_s;
 const QString chrome = u"com.google.Chrome"_s;
 constexpr int scanTimeoutMs = 250;
 
-// A native host as the bridge sees it: a socket that says hello, and then
-// speaks for an extension.
-class FakeHost {
-public:
-    explicit FakeHost(const QString &path)
-    {
-        m_socket.connectToServer(path);
-        m_socket.waitForConnected(2000);
-    }
-
-    bool isConnected() const { return m_socket.state() == QLocalSocket::ConnectedState; }
-    // Waits (bounded) until the bridge has closed this end.
-    bool waitForClose()
-    {
-        for (int waited = 0; waited < 3000 && m_socket.state() != QLocalSocket::UnconnectedState; waited += 10)
-            QTest::qWait(10);
-        return m_socket.state() == QLocalSocket::UnconnectedState;
-    }
-
-    void send(const QJsonObject &message) { sendRaw(*MessageFrames::frame(message, MessageFrames::ByteOrder::BigEndian)); }
-    void sendRaw(const QByteArray &bytes)
-    {
-        m_socket.write(bytes);
-        m_socket.flush();
-    }
-    void hello(const QString &browser) { send({{u"op"_s, u"hello"_s}, {u"browser"_s, browser}}); }
-    void ready(bool canRead) { send({{u"op"_s, u"ready"_s}, {u"canRead"_s, canRead}}); }
-
-    // The next message from the bridge, waited for (bounded).
-    std::optional<QJsonObject> next(int timeoutMs = 3000)
-    {
-        for (int waited = 0; waited < timeoutMs; waited += 10) {
-            m_reader.append(m_socket.readAll());
-            MessageFrames::Reader::Next next = m_reader.next();
-            if (auto *message = std::get_if<MessageFrames::Reader::Message>(&next))
-                return message->object;
-            if (std::holds_alternative<MessageFrames::Reader::Garbage>(next))
-                return std::nullopt;
-            QTest::qWait(10);
-        }
-        return std::nullopt;
-    }
-
-private:
-    QLocalSocket m_socket;
-    MessageFrames::Reader m_reader{MessageFrames::ByteOrder::BigEndian};
-};
-
 // Collects the answer of one scan.
 struct Answer {
     std::optional<Scan> scan;
@@ -101,9 +55,9 @@ class TestBrowserBridge : public QObject {
     QString path() const { return m_bridge->socketPath(); }
 
     // A host of `browser` whose extension has said it may read tabs.
-    std::unique_ptr<FakeHost> linked(const QString &browser)
+    std::unique_ptr<FakeBrowserHost> linked(const QString &browser)
     {
-        auto host = std::make_unique<FakeHost>(path());
+        auto host = std::make_unique<FakeBrowserHost>(path());
         host->hello(browser);
         host->ready(true);
         [&] { QTRY_COMPARE_WITH_TIMEOUT(m_bridge->link(browser), Link::Reading, 3000); }();
@@ -175,7 +129,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<QJsonObject>, messages);
         QFETCH(Link, link);
-        FakeHost host(path());
+        FakeBrowserHost host(path());
         QVERIFY(host.isConnected());
         for (const QJsonObject &message : messages)
             host.send(message);
@@ -270,9 +224,9 @@ private Q_SLOTS:
         QFETCH(bool, connect);
         QFETCH(bool, canRead);
         QFETCH(Outcome, outcome);
-        std::unique_ptr<FakeHost> host;
+        std::unique_ptr<FakeBrowserHost> host;
         if (connect) {
-            host = std::make_unique<FakeHost>(path());
+            host = std::make_unique<FakeBrowserHost>(path());
             host->hello(chromium);
             host->ready(canRead);
             QTRY_COMPARE(m_bridge->link(chromium), Link::CannotRead);
@@ -353,10 +307,10 @@ private Q_SLOTS:
 
     void firstMessageMustBeAHello()
     {
-        FakeHost host(path());
+        FakeBrowserHost host(path());
         host.send({{u"op"_s, u"ready"_s}, {u"canRead"_s, true}});
         QVERIFY(host.waitForClose());
-        FakeHost nameless(path());
+        FakeBrowserHost nameless(path());
         nameless.send({{u"op"_s, u"hello"_s}, {u"browser"_s, 7}});
         QVERIFY(nameless.waitForClose());
     }
@@ -364,7 +318,7 @@ private Q_SLOTS:
     void newerHostOfABrowserReplacesTheOlder()
     {
         auto older = linked(chromium);
-        auto newer = std::make_unique<FakeHost>(path());
+        auto newer = std::make_unique<FakeBrowserHost>(path());
         newer->hello(chromium);
         QVERIFY(older->waitForClose());
         newer->ready(true);

@@ -64,7 +64,8 @@ private Q_SLOTS:
         for (const ByteOrder order : {ByteOrder::Native, ByteOrder::BigEndian}) {
             const char *name = order == ByteOrder::Native ? "native" : "big-endian";
             const QByteArray whole = framed(ready, order);
-            QTest::addRow("%s: one message", name) << order << QList<QByteArray>{whole} << QStringList{QString::fromUtf8(ready)};
+            QTest::addRow("%s: one message", name)
+                << order << QList<QByteArray>{whole} << QStringList{QString::fromUtf8(ready)};
             QTest::addRow("%s: split in the length and the body", name)
                 << order << QList<QByteArray>{whole.left(2), whole.mid(2, 5), whole.mid(7)}
                 << QStringList{QString::fromUtf8(ready)};

@@ -40,8 +40,8 @@ std::optional<QByteArray> frame(const QJsonObject &message, ByteOrder order, qsi
 
 std::optional<QJsonObject> parse(QByteArrayView body)
 {
-    // Qt's parser would let some broken sequences through as replacement
-    // characters; a message is UTF-8 or nothing.
+    // Qt's parser refuses broken UTF-8 as well; this says so in one place,
+    // whatever parser comes later.
     if (!body.isValidUtf8())
         return std::nullopt;
     QJsonParseError error{};

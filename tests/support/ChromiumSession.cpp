@@ -52,7 +52,7 @@ ChromiumSession::~ChromiumSession()
         m_process.waitForFinished(10000);
     }
     // Chromium's helpers may still be writing into the profile for a moment.
-    for (int tries = 0; tries < 50 && !m_profile.remove(); ++tries)
+    for (int tries = 0; tries < 50 && !QDir(m_profile.path()).removeRecursively(); ++tries)
         QThread::msleep(100);
 }
 

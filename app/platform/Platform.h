@@ -2,6 +2,7 @@
 
 #include "platform/BrowserExtensions.h"
 #include "platform/ColorSchemeSource.h"
+#include "platform/NetworkStatus.h"
 #include "platform/SessionEnd.h"
 #include "platform/SystemEvents.h"
 #include "platform/TokenStore.h"
@@ -27,6 +28,7 @@ struct Platform {
     std::unique_ptr<WindowSystem> windowSystem;
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<BrowserExtensions> browserExtensions;
+    std::unique_ptr<NetworkStatus> networkStatus;
     // The computer's name, read each time it is asked.
     std::function<QString()> deviceName;
 };

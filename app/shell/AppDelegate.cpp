@@ -1,6 +1,8 @@
 #include "shell/AppDelegate.h"
 
 #include "enforcement/AppBlocker.h"
+#include "enforcement/BrowserAccess.h"
+#include "enforcement/BrowserWatcher.h"
 #include "enforcement/WarningPanel.h"
 #include "phrase/PhraseGate.h"
 #include "platform/Platform.h"
@@ -27,6 +29,7 @@ AppDelegate::~AppDelegate()
 {
     m_s.scheduler.cancel(m_sprintTicker);
     m_s.scheduler.cancel(m_menuTicker);
+    m_s.scheduler.cancel(m_browserTicker);
 }
 
 void AppDelegate::launch()
@@ -66,6 +69,20 @@ void AppDelegate::launch()
     connect(workspace, &Workspace::launched, m_blocker.get(), &AppBlocker::appEvent);
     connect(workspace, &Workspace::activated, m_blocker.get(), &AppBlocker::appEvent);
     m_blocker->sweep();
+
+    // Blocked sites are closed inside the browsers every tick; a browser
+    // whose tabs can't be read is handed to the blocker.
+    m_browserAccess = std::make_unique<BrowserAccess>(
+        BrowserAccess::Services{*m_s.platform.workspace, *m_s.platform.browserExtensions, m_s.clock});
+    m_browsers = std::make_unique<BrowserWatcher>(BrowserWatcher::Services{
+        m_status, m_config, *m_s.platform.workspace, *m_s.platform.browserExtensions, *m_browserAccess,
+        *m_s.platform.networkStatus, m_s.clock});
+    m_browsers->setBlocker(m_blocker.get());
+    QPointer<BrowserWatcher> browsers(m_browsers.get());
+    m_browserTicker = m_s.scheduler.every(BrowserWatcher::tickMsecs, [browsers] {
+        if (browsers)
+            browsers->tick();
+    });
 
     updateUI();
     m_statusItem->show();

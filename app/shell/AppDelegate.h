@@ -11,6 +11,8 @@
 #include <memory>
 
 class AppBlocker;
+class BrowserAccess;
+class BrowserWatcher;
 class Clock;
 class HttpClient;
 class PhraseGate;
@@ -52,6 +54,8 @@ public:
     QuitGuard &quitGuard() { return *m_quitGuard; }
     PhraseGate &phraseGate() { return *m_gate; }
     AppBlocker &blocker() { return *m_blocker; }
+    BrowserWatcher &browsers() { return *m_browsers; }
+    BrowserAccess &browserAccess() { return *m_browserAccess; }
     SprintWindow *sprintWindow() const;
 
     void openSprint();
@@ -69,6 +73,8 @@ private:
     WordStatus m_status;
     std::unique_ptr<WarningPanel> m_panel;
     std::unique_ptr<AppBlocker> m_blocker;
+    std::unique_ptr<BrowserAccess> m_browserAccess;
+    std::unique_ptr<BrowserWatcher> m_browsers;
     std::unique_ptr<PhraseGate> m_gate;
     std::unique_ptr<QuitGuard> m_quitGuard;
     std::unique_ptr<StatusMenu> m_menu;
@@ -76,4 +82,5 @@ private:
     QPointer<SprintWindow> m_sprintWindow;
     Scheduler::TimerId m_sprintTicker = Scheduler::noTimer;
     Scheduler::TimerId m_menuTicker = Scheduler::noTimer;
+    Scheduler::TimerId m_browserTicker = Scheduler::noTimer;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeBrowserExtensions.h"
 #include "FakeHttpClient.h"
 #include "FakeWindowSystem.h"
 #include "FakeWorkspace.h"
@@ -26,6 +27,10 @@
 // scheduler, a fake service, and a platform of stand-ins. `quits` counts
 // the times the application really ended.
 struct AppFixture {
+    struct Online final : NetworkStatus {
+        bool isOnline() const override { return true; }
+    };
+
     AppFixture()
         : clock(QDateTime(QDate(2025, 1, 14), QTime(14, 0), QTimeZone("America/New_York")),
                 QTimeZone("America/New_York"))
@@ -41,6 +46,10 @@ struct AppFixture {
         auto fakeWorkspace = std::make_unique<FakeWorkspace>();
         workspace = fakeWorkspace.get();
         platform.workspace = std::move(fakeWorkspace);
+        auto fakeExtensions = std::make_unique<FakeBrowserExtensions>();
+        extensions = fakeExtensions.get();
+        platform.browserExtensions = std::move(fakeExtensions);
+        platform.networkStatus = std::make_unique<Online>();
         platform.deviceName = [] { return QStringLiteral("Desk"); };
         app = std::make_unique<AppDelegate>(AppDelegate::Services{clock, scheduler, http, platform,
                                                                   FocusServer::production(),
@@ -98,6 +107,7 @@ struct AppFixture {
     Platform platform;
     RecordingUrlOpener *urls = nullptr;
     FakeWorkspace *workspace = nullptr;
+    FakeBrowserExtensions *extensions = nullptr;
     int quits = 0;
     std::unique_ptr<AppDelegate> app;
 };

@@ -83,6 +83,23 @@ private Q_SLOTS:
         f.advance(10'000);
         QCOMPARE(f.workspace->forceTerminated, QList{slack});
     }
+
+    void browsersAreScannedEveryTickWhileBlocking()
+    {
+        AppFixture f;
+        listSlack(f, true);
+        const RunningApp chrome{u"com.google.Chrome"_s, u"Google Chrome"_s, 6100, 900};
+        f.app->config().update([](Config &c) { c.blockedDomains = {u"facebook.com"_s}; });
+        f.workspace->running = {chrome};
+        f.extensions->links[chrome.id] = BrowserExtensions::Link::Reading;
+        f.app->launch();
+        f.advance(1499);
+        QVERIFY(f.extensions->scans.isEmpty());
+        f.advance(1);
+        QCOMPARE(f.extensions->scans.size(), 1);
+        f.advance(1500);
+        QCOMPARE(f.extensions->scans.size(), 2);
+    }
 };
 
 QTEST_MAIN(TestAppDelegateBlocker)

@@ -2,7 +2,12 @@
 
 #include "platform/DeviceName.h"
 #include "platform/linux/LinuxSystemEvents.h"
+#include "platform/linux/NetlinkNetworkStatus.h"
+#include "platform/linux/RuntimeFolder.h"
 #include "platform/linux/SecretServiceTokenStore.h"
+#include "platform/linux/browser/BridgePaths.h"
+#include "platform/linux/browser/BrowserBridge.h"
+#include "platform/linux/browser/NativeHostManifests.h"
 #include "platform/linux/desktop/DesktopUrlOpener.h"
 #include "platform/linux/desktop/SessionEndWatcher.h"
 #include "platform/linux/desktop/SingleInstance.h"
@@ -10,7 +15,33 @@
 #include "platform/linux/gui/XcbWindowSystem.h"
 #include "platform/linux/workspace/ProcWorkspace.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace LinuxPlatform {
+
+namespace {
+
+// The browsers learn where the native host is from the manifests, written
+// afresh at every start so that a moved Inkfence is found again.
+std::unique_ptr<BrowserBridge> startBrowserBridge()
+{
+    const std::optional<BridgePaths::Parts> parts = BridgePaths::locate(QCoreApplication::applicationDirPath());
+    if (parts) {
+        const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        NativeHostManifests::write(
+            NativeHostManifests::folders(configHome, [](const QString &program) { return QFileInfo::exists(program); }),
+            parts->host);
+    }
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    auto bridge = std::make_unique<BrowserBridge>(BrowserBridge::Options{
+        appRuntimeFolder(), parts ? parts->extension : QString(), dataHome + QStringLiteral("/Inkfence/help")});
+    bridge->listen(); // without it every browser reads as having no extension
+    return bridge;
+}
+
+} // namespace
 
 std::unique_ptr<AppInstance> appInstance()
 {
@@ -27,6 +58,8 @@ Platform services()
     p.colorScheme = std::make_unique<PortalColorScheme>();
     p.windowSystem = std::make_unique<XcbWindowSystem>();
     p.workspace = std::make_unique<ProcWorkspace>();
+    p.networkStatus = std::make_unique<NetlinkNetworkStatus>();
+    p.browserExtensions = startBrowserBridge();
     p.deviceName = [] { return deviceName(); };
     return p;
 }

@@ -1,5 +1,6 @@
 #include "platform/linux/desktop/SingleInstance.h"
 
+#include "platform/linux/RuntimeFolder.h"
 #include "platform/linux/desktop/DBusApplication.h"
 
 #include <QDBusConnection>
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <csignal>
@@ -53,10 +53,7 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultFolder()
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        return {};
-    return runtime + QStringLiteral("/app/com.quillstreak.inkfence");
+    return appRuntimeFolder();
 }
 
 QString SingleInstance::socketPath() const

@@ -1,0 +1,99 @@
+#include "platform/linux/browser/ChromiumBrowsers.h"
+
+#include <QFile>
+
+#include <climits>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace ChromiumBrowsers {
+
+namespace {
+
+QString lastTwoParts(const QString &path)
+{
+    const qsizetype last = path.lastIndexOf(u'/');
+    if (last <= 0)
+        return {};
+    const qsizetype before = path.lastIndexOf(u'/', last - 1);
+    return before < 0 ? QString() : path.mid(before);
+}
+
+} // namespace
+
+const QList<ChromiumBrowser> &all()
+{
+    static const QList<ChromiumBrowser> browsers{
+        {u"com.google.Chrome"_s, u"Google Chrome"_s, u"chrome://extensions"_s,
+         {{u"google-chrome"_s, u"/opt/google/chrome/chrome"_s},
+          {u"google-chrome-beta"_s, u"/opt/google/chrome-beta/chrome"_s},
+          {u"google-chrome-unstable"_s, u"/opt/google/chrome-unstable/chrome"_s}}},
+        {u"org.chromium.Chromium"_s, u"Chromium"_s, u"chrome://extensions"_s,
+         {{u"chromium"_s, u"/usr/lib/chromium/chromium"_s},
+          {u"chromium"_s, u"/usr/lib64/chromium-browser/chromium-browser"_s},
+          {u"chromium"_s, u"/usr/lib/chromium-browser/chromium-browser"_s}}},
+        {u"com.brave.Browser"_s, u"Brave"_s, u"brave://extensions"_s,
+         {{u"BraveSoftware/Brave-Browser"_s, u"/opt/brave.com/brave/brave"_s},
+          {u"BraveSoftware/Brave-Browser-Beta"_s, u"/opt/brave.com/brave-beta/brave"_s},
+          {u"BraveSoftware/Brave-Browser-Nightly"_s, u"/opt/brave.com/brave-nightly/brave"_s}}},
+        {u"com.microsoft.edgemac"_s, u"Microsoft Edge"_s, u"edge://extensions"_s,
+         {{u"microsoft-edge"_s, u"/opt/microsoft/msedge/msedge"_s},
+          {u"microsoft-edge-beta"_s, u"/opt/microsoft/msedge-beta/msedge"_s},
+          {u"microsoft-edge-dev"_s, u"/opt/microsoft/msedge-dev/msedge"_s}}},
+        {u"com.vivaldi.Vivaldi"_s, u"Vivaldi"_s, u"vivaldi://extensions"_s,
+         {{u"vivaldi"_s, u"/opt/vivaldi/vivaldi-bin"_s},
+          {u"vivaldi-snapshot"_s, u"/opt/vivaldi-snapshot/vivaldi-bin"_s}}},
+        {u"com.operasoftware.Opera"_s, u"Opera"_s, u"opera://extensions"_s,
+         {{u"opera"_s, u"/usr/lib/x86_64-linux-gnu/opera/opera"_s},
+          {u"opera"_s, u"/usr/lib/opera/opera"_s},
+          {u"opera"_s, u"/usr/lib64/opera/opera"_s}}},
+    };
+    return browsers;
+}
+
+const ChromiumBrowser *find(const QString &id)
+{
+    for (const ChromiumBrowser &browser : all()) {
+        if (browser.id == id)
+            return &browser;
+    }
+    return nullptr;
+}
+
+QString idOfProgram(const QString &path)
+{
+    QString program = path;
+    if (program.endsWith(u" (deleted)"_s))
+        program.chop(10);
+    if (!program.startsWith(u'/'))
+        return {};
+    const QString tail = lastTwoParts(program);
+    for (const ChromiumBrowser &browser : all()) {
+        for (const ChromiumBrowser::Channel &channel : browser.channels) {
+            if (program == channel.program)
+                return browser.id;
+        }
+    }
+    for (const ChromiumBrowser &browser : all()) {
+        for (const ChromiumBrowser::Channel &channel : browser.channels) {
+            if (!tail.isEmpty() && tail == lastTwoParts(channel.program))
+                return browser.id;
+        }
+    }
+    return {};
+}
+
+QString idOfProcess(qint64 pid)
+{
+    if (pid <= 1)
+        return {}; // orphaned: whoever started us is gone
+    // readlink itself: the link's text is wanted as the kernel gives it.
+    char target[PATH_MAX];
+    const ssize_t size = readlink(QFile::encodeName(u"/proc/%1/exe"_s.arg(pid)).constData(), target, sizeof target);
+    if (size <= 0 || size == ssize_t(sizeof target))
+        return {};
+    return idOfProgram(QFile::decodeName(QByteArray(target, size)));
+}
+
+} // namespace ChromiumBrowsers

@@ -1,0 +1,153 @@
+// How fast a blocked site leaves a tab in a real headless Chromium with the
+// Inkfence extension, the native host and the app's end of the bridge:
+//   navigation  a tab already open is sent to a blocked address within five
+//               seconds of a scan; from the navigation's start to the
+//               request for the blocked page (the goal is 150 ms or less),
+//               and from the page's commit, which is when the extension
+//               first hears of the new address;
+//   scan        from the scan sent to the count received, with tabs waiting
+//               on blocked hosts, and until the last blocked page is asked for.
+// The figures are printed, never asserted.
+//   bench_browser_redirect [ROUNDS]
+
+#include "ChromiumBridge.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template<typename Done>
+bool waitFor(Done done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        spin(1);
+    return done();
+}
+
+// The time the loopback server saw the blocked page asked for with this site.
+std::optional<qint64> blockedPageAsked(const LoopbackPages &pages, const QString &site)
+{
+    for (const LoopbackPages::Request &request : pages.requests()) {
+        if (request.target.startsWith(u"/blocked.html"_s) && request.target.endsWith(u"site="_s + site))
+            return request.atNs;
+    }
+    return std::nullopt;
+}
+
+void report(const char *what, QList<double> ms)
+{
+    if (ms.isEmpty()) {
+        std::printf("%-44s no figures\n", what);
+        return;
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-44s median %6.1f ms   min %6.1f   max %6.1f   (n=%lld)\n", what, ms.at(ms.size() / 2), ms.first(),
+                ms.last(), static_cast<long long>(ms.size()));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 25;
+
+    ChromiumBridge world;
+    if (!world.start()) {
+        std::fprintf(stderr, "bench_browser_redirect: %s\n", qPrintable(world.errorString()));
+        return 1;
+    }
+    LoopbackPages &pages = world.pages();
+    const QString blockedPage = pages.url(u"127.0.0.1"_s, u"/blocked.html?words=1&goal=2&site="_s);
+
+    // Navigation: one tab, steered through DevTools like an address typed in.
+    // The extension hears of a navigation when its page commits, so the
+    // commit is timed too, from DevTools' frameNavigated.
+    QList<double> navigation, afterCommit;
+    QHash<QString, qint64> committed;
+    const std::optional<QString> tab = world.chromium().open(pages.url(u"start.test"_s));
+    QWebSocket devTools;
+    QObject::connect(&devTools, &QWebSocket::textMessageReceived, &devTools, [&](const QString &text) {
+        const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (message.value(u"method"_s).toString() == u"Page.frameNavigated") {
+            const QUrl url(message[u"params"_s][u"frame"_s][u"url"_s].toString());
+            committed.insert(url.host(), pages.clock().nsecsElapsed());
+        }
+    });
+    if (tab) {
+        devTools.open(QUrl(u"ws://127.0.0.1:%1/devtools/page/%2"_s.arg(world.chromium().devToolsPort()).arg(*tab)));
+        waitFor([&] { return devTools.state() == QAbstractSocket::ConnectedState; }, 10000);
+        devTools.sendTextMessage(u"{\"id\":0,\"method\":\"Page.enable\"}"_s);
+    }
+    for (int i = 0; i < rounds && devTools.state() == QAbstractSocket::ConnectedState; ++i) {
+        const QString site = u"n%1.nav.test"_s.arg(i);
+        world.scan({u"nav.test"_s}, blockedPage); // keeps the domains in force
+        const QJsonObject call{{u"id"_s, i + 1},
+                               {u"method"_s, u"Page.navigate"_s},
+                               {u"params"_s, QJsonObject{{u"url"_s, pages.url(site)}}}};
+        const qint64 sent = pages.clock().nsecsElapsed();
+        devTools.sendTextMessage(QString::fromUtf8(QJsonDocument(call).toJson(QJsonDocument::Compact)));
+        if (waitFor([&] { return blockedPageAsked(pages, site).has_value(); }, 5000)) {
+            navigation << (*blockedPageAsked(pages, site) - sent) / 1e6;
+            if (committed.contains(site))
+                afterCommit << (*blockedPageAsked(pages, site) - committed.value(site)) / 1e6;
+        }
+    }
+    devTools.close();
+
+    // Scan: five tabs on blocked hosts, opened before the domains are known.
+    QList<double> answered, lastAsked;
+    for (int i = 0; i < rounds; ++i) {
+        const QString domain = u"r%1.scan.test"_s.arg(i);
+        QStringList sites, opened;
+        for (int t = 0; t < 5; ++t) {
+            sites << u"t%1."_s.arg(t) + domain;
+            if (const std::optional<QString> id = world.chromium().open(pages.url(sites.last())))
+                opened << *id;
+        }
+        spin(300);
+        std::optional<BrowserExtensions::Scan> result;
+        const qint64 sent = pages.clock().nsecsElapsed();
+        world.bridge().scan(ChromiumBridge::browser, {domain}, blockedPage,
+                            [&](BrowserExtensions::Scan scan) { result = scan; });
+        waitFor([&] { return result.has_value(); }, 10000);
+        const qint64 received = pages.clock().nsecsElapsed();
+        if (result && result->outcome == BrowserExtensions::Scan::Outcome::Redirected && result->count == 5) {
+            answered << (received - sent) / 1e6;
+            if (waitFor([&] { return std::all_of(sites.begin(), sites.end(), [&](const QString &s) {
+                                 return blockedPageAsked(pages, s).has_value(); }); }, 5000)) {
+                qint64 last = 0;
+                for (const QString &s : sites)
+                    last = std::max(last, *blockedPageAsked(pages, s));
+                lastAsked << (last - sent) / 1e6;
+            }
+        }
+        for (const QString &id : opened)
+            world.chromium().close(id);
+    }
+
+    report("navigation -> blocked page asked for", navigation);
+    report("  of which: page committed -> asked for", afterCommit);
+    report("scan sent -> count received (5 tabs)", answered);
+    report("scan sent -> last blocked page asked for", lastAsked);
+    return 0;
+}

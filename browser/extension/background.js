@@ -1,0 +1,184 @@
+// Inkfence's half of the browser bridge. It reaches Inkfence through the
+// native host, says whether it may read tabs, and when asked points every tab
+// on a blocked host at the blocked page. It runs as Chromium's service worker
+// and is kept free of the DOM so that Firefox can run it as an event page.
+"use strict";
+
+const api = globalThis.browser ?? globalThis.chrome;
+
+const hostName = "com.quillstreak.inkfence";
+// A redirect starting with this goes to the extension's own copy of the
+// blocked page, which works offline.
+const localPageMarker = "inkfence-extension:";
+// A scan's domains stay in force this long, so that an address typed between
+// two scans is sent away before the next one.
+const keepScanMs = 5000;
+const firstRetryMs = 250;
+const lastRetryMs = 5000;
+
+let port = null;
+let appConnected = false;
+let retryMs = firstRetryMs;
+let retryTimer = null;
+let lastScan = null; // { domains, to, until }
+let forgetTimer = null;
+
+// The text between the first "://" and the next "/", cut at the first ":";
+// empty when there is no "://".
+function hostOf(url) {
+  if (typeof url !== "string") return "";
+  const start = url.indexOf("://");
+  if (start < 0) return "";
+  const rest = url.slice(start + 3);
+  const slash = rest.indexOf("/");
+  const authority = slash < 0 ? rest : rest.slice(0, slash);
+  const colon = authority.indexOf(":");
+  return colon < 0 ? authority : authority.slice(0, colon);
+}
+
+function isBlocked(host, domains) {
+  if (host === "") return false;
+  const h = host.toLowerCase();
+  return domains.some((d) => h === d || h.endsWith("." + d));
+}
+
+function targetOf(redirect) {
+  return redirect.startsWith(localPageMarker)
+    ? api.runtime.getURL("") + redirect.slice(localPageMarker.length)
+    : redirect;
+}
+
+// A tab that is loading already shows its next address here.
+function urlOf(tab) {
+  return tab.pendingUrl || tab.url || "";
+}
+
+// True when the tab was sent to the blocked page.
+async function redirectIfBlocked(tabId, url, domains, to) {
+  // A tab already on the blocked page stays, even if that page's own host is
+  // among the domains: no loop.
+  if (typeof url !== "string" || url.startsWith(to)) return false;
+  const host = hostOf(url);
+  if (!isBlocked(host, domains)) return false;
+  try {
+    await api.tabs.update(tabId, { url: to + host });
+    return true;
+  } catch {
+    return false; // the tab closed meanwhile
+  }
+}
+
+async function mayReadTabs() {
+  try {
+    return await api.permissions.contains({ permissions: ["tabs"] });
+  } catch {
+    return false;
+  }
+}
+
+function remember(domains, to) {
+  lastScan = { domains, to, until: Date.now() + keepScanMs };
+  clearTimeout(forgetTimer);
+  forgetTimer = setTimeout(() => {
+    lastScan = null;
+  }, keepScanMs);
+}
+
+function freshScan() {
+  return lastScan !== null && Date.now() < lastScan.until ? lastScan : null;
+}
+
+async function scan(request) {
+  const { id, domains, redirect } = request;
+  if (!Array.isArray(domains) || typeof redirect !== "string")
+    return { op: "scanned", id, error: "bad-request" };
+  if (!(await mayReadTabs())) return { op: "scanned", id, error: "cannot-read" };
+  const blocked = domains.filter((d) => typeof d === "string" && d !== "").map((d) => d.toLowerCase());
+  const to = targetOf(redirect);
+  remember(blocked, to);
+  const tabs = await api.tabs.query({});
+  const changed = await Promise.all(tabs.map((tab) => redirectIfBlocked(tab.id, urlOf(tab), blocked, to)));
+  return { op: "scanned", id, count: changed.filter(Boolean).length };
+}
+
+function post(to, message) {
+  try {
+    to.postMessage(message);
+  } catch {
+    // The port closed; its disconnect handler reconnects.
+  }
+}
+
+async function sayReady(to) {
+  post(to, { op: "ready", canRead: await mayReadTabs(), version: api.runtime.getManifest().version });
+}
+
+async function receive(from, message) {
+  retryMs = firstRetryMs; // the host is alive: a later drop retries quickly again
+  if (message === null || typeof message !== "object") return;
+  if (message.op === "status") {
+    appConnected = message.connected === true;
+    if (appConnected) await sayReady(from);
+  } else if (message.op === "scan") {
+    let reply;
+    try {
+      reply = await scan(message);
+    } catch {
+      reply = { op: "scanned", id: message.id, error: "failed" };
+    }
+    post(from, reply);
+  }
+}
+
+function scheduleRetry() {
+  if (retryTimer !== null) return;
+  retryTimer = setTimeout(connect, retryMs);
+  retryMs = Math.min(retryMs * 2, lastRetryMs);
+}
+
+function connect() {
+  retryTimer = null;
+  let p;
+  try {
+    p = api.runtime.connectNative(hostName);
+  } catch {
+    scheduleRetry();
+    return;
+  }
+  port = p;
+  appConnected = false;
+  p.onMessage.addListener((message) => receive(p, message));
+  p.onDisconnect.addListener(() => {
+    void api.runtime.lastError; // read, so that it is not reported as unchecked
+    if (port === p) {
+      port = null;
+      appConnected = false;
+    }
+    scheduleRetry();
+  });
+}
+
+// Listeners are registered at the top so that the browser wakes the worker
+// for them.
+api.tabs.onUpdated.addListener((tabId, change, tab) => {
+  const kept = freshScan();
+  if (kept === null) return;
+  // A navigation shows first as "loading" with the address it is going to;
+  // the new address itself is only reported once the page commits.
+  const url = typeof change.url === "string" ? change.url : change.status === "loading" ? tab.pendingUrl : undefined;
+  if (typeof url === "string") redirectIfBlocked(tabId, url, kept.domains, kept.to);
+});
+api.tabs.onCreated.addListener((tab) => {
+  const kept = freshScan();
+  if (kept !== null) redirectIfBlocked(tab.id, urlOf(tab), kept.domains, kept.to);
+});
+const tellAgain = () => {
+  if (port !== null && appConnected) sayReady(port);
+};
+api.permissions.onAdded.addListener(tellAgain);
+api.permissions.onRemoved.addListener(tellAgain);
+// Only there so that the browser starts the worker when it starts.
+api.runtime.onStartup.addListener(() => {});
+api.runtime.onInstalled.addListener(() => {});
+
+connect();

@@ -1,0 +1,207 @@
+// The extension in a real Chromium, reached through the real host from the
+// app's end of the bridge: which tabs a scan sends away, what a tab opened
+// after a scan meets, the extension's own blocked page, and the link.
+
+#include "ChromiumBridge.h"
+
+#include "platform/linux/browser/BridgePaths.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Link = BrowserExtensions::Link;
+using Scan = BrowserExtensions::Scan;
+
+namespace {
+
+const QString extensionBase = u"chrome-extension://"_s + QLatin1StringView(BridgePaths::extensionId) + u'/';
+
+} // namespace
+
+class TestExtensionScan : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ChromiumBridge> m_world;
+    QStringList m_opened;
+
+    ChromiumSession &chromium() { return m_world->chromium(); }
+    QString page(const QString &host, const QString &path = u"/"_s) { return m_world->pages().url(host, path); }
+    QString blockedPage() { return page(u"127.0.0.1"_s, u"/blocked.html?words=120&goal=500&site="_s); }
+
+    // A new tab on `url`, once Chromium shows it loaded; its id.
+    QString open(const QString &url)
+    {
+        const std::optional<QString> id = chromium().open(url);
+        if (!id)
+            return {};
+        m_opened << *id;
+        const bool isPage = url.startsWith(u"http"_s);
+        for (int waited = 0; waited < 10000; waited += 20) {
+            const std::optional<ChromiumSession::Tab> tab = chromium().tab(*id);
+            if (tab && (isPage ? tab->title.startsWith(u"page "_s) : !tab->url.isEmpty()))
+                return *id;
+            QTest::qWait(20);
+        }
+        return {};
+    }
+    QString urlOf(const QString &id)
+    {
+        const std::optional<ChromiumSession::Tab> tab = chromium().tab(id);
+        return tab ? tab->url : QString();
+    }
+    bool blockedPageWasAskedFor(const QString &site)
+    {
+        for (const LoopbackPages::Request &request : m_world->pages().requests()) {
+            if (request.target.startsWith(u"/blocked.html"_s) && request.target.endsWith(u"site="_s + site))
+                return true;
+        }
+        return false;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_world = std::make_unique<ChromiumBridge>();
+        QVERIFY2(m_world->start(), qPrintable(m_world->errorString()));
+    }
+    void cleanup()
+    {
+        for (const QString &id : std::as_const(m_opened))
+            chromium().close(id);
+        m_opened.clear();
+    }
+    void cleanupTestCase() { m_world.reset(); }
+
+    void oneScanSendsAwayExactlyTheBlockedTabs()
+    {
+        struct Case {
+            QString url;
+            QString site; // appended to the redirect; empty: the tab is left alone
+        };
+        const QList<Case> cases{
+            {page(u"blocked.test"_s), u"blocked.test"_s},
+            {page(u"www.blocked.test"_s, u"/page?x=1"_s), u"www.blocked.test"_s},
+            {page(u"notblocked.test"_s), {}},
+            // Chromium writes hosts in lower case; the domain below is not.
+            {page(u"BLOCKED.TEST"_s, u"/upper"_s), u"blocked.test"_s},
+            {page(u"shouty.test"_s), u"shouty.test"_s},
+            {u"about:blank"_s, {}},
+            {page(u"allowed.test"_s), {}},
+            {page(u"blocked.test.allowed.test"_s), {}},
+            {page(u"allowed.test"_s, u"/?next=http://blocked.test/"_s), {}},
+        };
+        QStringList tabs, before;
+        for (const Case &c : cases) {
+            tabs << open(c.url);
+            QVERIFY2(!tabs.last().isEmpty(), qPrintable(c.url));
+            before << urlOf(tabs.last());
+        }
+        const std::optional<Scan> scan = m_world->scan({u"blocked.test"_s, u"SHOUTY.Test"_s}, blockedPage());
+        QVERIFY(scan);
+        QCOMPARE(*scan, (Scan{Scan::Outcome::Redirected, 4}));
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            if (!cases.at(i).site.isEmpty())
+                QVERIFY2(m_world->waitForUrl(tabs.at(i), blockedPage() + cases.at(i).site),
+                         qPrintable(cases.at(i).url));
+        }
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            if (cases.at(i).site.isEmpty())
+                QCOMPARE(urlOf(tabs.at(i)), before.at(i));
+        }
+    }
+
+    void blockedAddressOpenedSoonAfterAScanIsSentAway()
+    {
+        QVERIFY(m_world->scan({u"blocked.test"_s}, blockedPage()));
+        // No scan follows: the extension acts on the navigation itself.
+        const std::optional<QString> later = chromium().open(page(u"later.blocked.test"_s));
+        QVERIFY(later);
+        m_opened << *later;
+        const QString other = open(page(u"other.test"_s));
+        QVERIFY(m_world->waitForUrl(*later, blockedPage() + u"later.blocked.test"_s));
+        QCOMPARE(urlOf(other), page(u"other.test"_s));
+    }
+
+    void scanIsForgottenFiveSecondsLater()
+    {
+        QVERIFY(m_world->scan({u"blocked.test"_s}, blockedPage()));
+        QTest::qWait(5500);
+        const QString late = open(page(u"late.blocked.test"_s));
+        QVERIFY(!late.isEmpty());
+        QTest::qWait(300); // time for a redirect that should not come
+        QCOMPARE(urlOf(late), page(u"late.blocked.test"_s));
+        QVERIFY(!blockedPageWasAskedFor(u"late.blocked.test"_s));
+    }
+
+    void extensionsOwnPageShowsTheFiguresAsText_data()
+    {
+        // Each row blocks a domain of its own: the last row's scan is still
+        // in force.
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("progress");
+        QTest::addColumn<QString>("also");
+        QTest::newRow("words") << u"words.test"_s << u"words=120&goal=500&site="_s << u"Today: 120 of 500 words."_s
+                               << QString();
+        QTest::newRow("minutes, then words")
+            << u"minutes.test"_s << u"words=12&goal=30&unit=minutes&also=words&alsoDone=80&alsoGoal=200&site="_s
+            << u"Today: 12 of 30 minutes."_s << u"And: 80 of 200 words."_s;
+        QTest::newRow("a sprint") << u"sprint.test"_s << u"minutes=7&site="_s << u"It opens again in 7 minutes."_s
+                                  << QString();
+        QTest::newRow("markup in the query")
+            << u"markup.test"_s << u"words=<b>1</b>&goal=<img src=x onerror=document.title='owned'>&site="_s
+            << u"Today: <b>1</b> of <img src=x onerror=document.title='owned'> words."_s << QString();
+    }
+    void extensionsOwnPageShowsTheFiguresAsText()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, query);
+        QFETCH(QString, progress);
+        QFETCH(QString, also);
+        const QString tab = open(page(site));
+        QVERIFY(!tab.isEmpty());
+        const std::optional<Scan> scan
+            = m_world->scan({site}, QLatin1StringView(BrowserExtensions::localPagePrefix) + u"blocked.html?"_s + query);
+        QVERIFY(scan);
+        QCOMPARE(scan->count, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(urlOf(tab).startsWith(extensionBase + u"blocked.html?"_s), 5000);
+        QVERIFY(urlOf(tab).endsWith(u"site="_s + site));
+
+        const QString read = uR"(document.readyState !== "complete" ? null : JSON.stringify([
+            document.getElementById("title").textContent, document.getElementById("progress").textContent,
+            document.getElementById("also").textContent, document.querySelectorAll("h1 *, p *").length,
+            document.images.length, document.images[0].naturalWidth, document.title]))"_s;
+        std::optional<QJsonValue> value;
+        QTRY_VERIFY_WITH_TIMEOUT((value = chromium().evaluate(tab, read)) && value->isString(), 5000);
+        const QJsonArray shown = QJsonDocument::fromJson(value->toString().toUtf8()).array();
+        QCOMPARE(shown.at(0).toString(), site + u" is blocked"_s);
+        QCOMPARE(shown.at(1).toString(), progress);
+        QCOMPARE(shown.at(2).toString(), also);
+        QCOMPARE(shown.at(3).toInt(), 0); // no element made from the query
+        QCOMPARE(shown.at(4).toInt(), 1); // the logo, and only it
+        QCOMPARE(shown.at(5).toInt(), 128);
+        QCOMPARE(shown.at(6).toString(), u"Blocked · Inkfence"_s);
+    }
+
+    // Last: it ends the shared Chromium.
+    void linkFollowsChromiumAndItsExtension()
+    {
+        QCOMPARE(m_world->bridge().link(ChromiumBridge::browser), Link::Reading);
+        QCOMPARE(m_world->bridge().link(u"com.google.Chrome"_s), Link::None);
+        chromium().quit();
+        QTRY_COMPARE_WITH_TIMEOUT(m_world->bridge().link(ChromiumBridge::browser), Link::None, 10000);
+
+        QVERIFY2(m_world->restartChromium(false), qPrintable(m_world->errorString()));
+        QVERIFY(!open(page(u"allowed.test"_s)).isEmpty());
+        QTest::qWait(1500); // the extension links within a second when it is there
+        QCOMPARE(m_world->bridge().link(ChromiumBridge::browser), Link::None);
+        const std::optional<Scan> scan = m_world->scan({u"blocked.test"_s}, blockedPage());
+        QVERIFY(scan);
+        QCOMPARE(scan->outcome, Scan::Outcome::NotConnected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExtensionScan)
+#include "tst_extensionscan.moc"

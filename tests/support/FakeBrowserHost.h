@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/linux/browser/MessageFrames.h"
+
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QTest>
+
+#include <optional>
+
+// A native host as the bridge sees it, for tests: a socket that says hello
+// and then speaks for an extension. Its waits are bounded and run the event
+// loop.
+class FakeBrowserHost {
+public:
+    explicit FakeBrowserHost(const QString &path)
+    {
+        m_socket.connectToServer(path);
+        m_socket.waitForConnected(2000);
+    }
+
+    bool isConnected() const { return m_socket.state() == QLocalSocket::ConnectedState; }
+    // Waits (bounded) until the bridge has closed this end.
+    bool waitForClose()
+    {
+        for (int waited = 0; waited < 3000 && m_socket.state() != QLocalSocket::UnconnectedState; waited += 10)
+            QTest::qWait(10);
+        return m_socket.state() == QLocalSocket::UnconnectedState;
+    }
+
+    void send(const QJsonObject &message)
+    {
+        sendRaw(*MessageFrames::frame(message, MessageFrames::ByteOrder::BigEndian));
+    }
+    void sendRaw(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.flush();
+    }
+    void hello(const QString &browser)
+    {
+        send({{QStringLiteral("op"), QStringLiteral("hello")}, {QStringLiteral("browser"), browser}});
+    }
+    void ready(bool canRead)
+    {
+        send({{QStringLiteral("op"), QStringLiteral("ready")}, {QStringLiteral("canRead"), canRead}});
+    }
+
+    // The next message from the bridge, waited for (bounded).
+    std::optional<QJsonObject> next(int timeoutMs = 3000)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 10) {
+            m_reader.append(m_socket.readAll());
+            MessageFrames::Reader::Next next = m_reader.next();
+            if (auto *message = std::get_if<MessageFrames::Reader::Message>(&next))
+                return message->object;
+            if (std::holds_alternative<MessageFrames::Reader::Garbage>(next))
+                return std::nullopt;
+            QTest::qWait(10);
+        }
+        return std::nullopt;
+    }
+
+private:
+    QLocalSocket m_socket;
+    MessageFrames::Reader m_reader{MessageFrames::ByteOrder::BigEndian};
+};

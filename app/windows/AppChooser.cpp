@@ -75,6 +75,10 @@ AppChooser::AppChooser(const QList<DesktopApp> &apps, QWidget *parent)
     window->addWidget(footer);
 
     connect(m_filter, &QLineEdit::textChanged, this, &AppChooser::applyFilter);
+    connect(m_filter, &QLineEdit::returnPressed, this, [this] {
+        if (!chosen().isEmpty())
+            accept();
+    });
     connect(m_list, &QListWidget::itemSelectionChanged, this, &AppChooser::updateAdd);
     connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(m_add, &QAbstractButton::clicked, this, [this] {

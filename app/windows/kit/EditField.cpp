@@ -1,6 +1,7 @@
 #include "windows/kit/EditField.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 
 EditField::EditField(const QString &placeholder, QWidget *parent)
     : QLineEdit(parent)
@@ -15,4 +16,11 @@ void EditField::focusOutEvent(QFocusEvent *event)
     // moment does not end the edit.
     if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
         Q_EMIT focusLost();
+}
+
+void EditField::keyPressEvent(QKeyEvent *event)
+{
+    QLineEdit::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        event->accept();
 }

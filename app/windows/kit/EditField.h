@@ -3,7 +3,9 @@
 #include <QLineEdit>
 
 // A line edit that says when it loses the keyboard focus, so a window can
-// commit what was typed. It says nothing while it is being destroyed.
+// commit what was typed (it says nothing while it is being destroyed), and
+// that keeps Return to itself: submitting a field is the field's own action
+// (returnPressed), never also the window's default one.
 class EditField final : public QLineEdit {
     Q_OBJECT
 public:
@@ -14,4 +16,5 @@ Q_SIGNALS:
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };

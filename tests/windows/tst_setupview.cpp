@@ -37,7 +37,7 @@ struct SetupFixture : WindowFixture {
     }
     void open() { present(*view); }
 
-    QString title() const { return view->card()->findChildren<QLabel *>().first()->text(); }
+    QString title() const { return view->card()->title(); }
     std::optional<QString> subtitle() const { return view->card()->subtitle(); }
 
     void settle()

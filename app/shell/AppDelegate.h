@@ -11,10 +11,15 @@
 #include <memory>
 
 class AppBlocker;
+class AppPicker;
+class BrowserAccess;
 class Clock;
 class HttpClient;
 class PhraseGate;
 class QuitGuard;
+class SettingsView;
+class SetupView;
+class ShellWindows;
 class SprintWindow;
 struct Platform;
 class StatusItem;
@@ -52,8 +57,13 @@ public:
     QuitGuard &quitGuard() { return *m_quitGuard; }
     PhraseGate &phraseGate() { return *m_gate; }
     AppBlocker &blocker() { return *m_blocker; }
+    BrowserAccess &browserAccess() { return *m_browserAccess; }
+    SetupView *setupWindow() const;
+    SettingsView *settingsWindow() const;
     SprintWindow *sprintWindow() const;
 
+    void openSetup();
+    void openSettings();
     void openSprint();
 
 private:
@@ -69,11 +79,13 @@ private:
     WordStatus m_status;
     std::unique_ptr<WarningPanel> m_panel;
     std::unique_ptr<AppBlocker> m_blocker;
+    std::unique_ptr<BrowserAccess> m_browserAccess;
+    std::unique_ptr<AppPicker> m_picker;
     std::unique_ptr<PhraseGate> m_gate;
     std::unique_ptr<QuitGuard> m_quitGuard;
     std::unique_ptr<StatusMenu> m_menu;
     std::unique_ptr<StatusItem> m_statusItem;
-    QPointer<SprintWindow> m_sprintWindow;
+    std::unique_ptr<ShellWindows> m_windows;
     Scheduler::TimerId m_sprintTicker = Scheduler::noTimer;
     Scheduler::TimerId m_menuTicker = Scheduler::noTimer;
 };

@@ -2,18 +2,18 @@
 
 #include "windows/SetupModel.h"
 #include "windows/WindowServices.h"
+#include "windows/kit/EditField.h"
+#include "windows/kit/SectionCard.h"
 
 #include <QPointer>
 #include <QWidget>
 
 class BarView;
-class EditField;
 class KitButton;
 class Note;
 class QLabel;
 class QVBoxLayout;
 class ScrollArea;
-class SectionCard;
 class ThemedLabel;
 class ToggleRow;
 

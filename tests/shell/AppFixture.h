@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeBrowserExtensions.h"
 #include "FakeHttpClient.h"
 #include "FakeWindowSystem.h"
 #include "FakeWorkspace.h"
@@ -41,6 +42,9 @@ struct AppFixture {
         auto fakeWorkspace = std::make_unique<FakeWorkspace>();
         workspace = fakeWorkspace.get();
         platform.workspace = std::move(fakeWorkspace);
+        auto fakeExtensions = std::make_unique<FakeBrowserExtensions>();
+        extensions = fakeExtensions.get();
+        platform.browserExtensions = std::move(fakeExtensions);
         platform.deviceName = [] { return QStringLiteral("Desk"); };
         app = std::make_unique<AppDelegate>(AppDelegate::Services{clock, scheduler, http, platform,
                                                                   FocusServer::production(),
@@ -98,6 +102,7 @@ struct AppFixture {
     Platform platform;
     RecordingUrlOpener *urls = nullptr;
     FakeWorkspace *workspace = nullptr;
+    FakeBrowserExtensions *extensions = nullptr;
     int quits = 0;
     std::unique_ptr<AppDelegate> app;
 };

@@ -18,7 +18,6 @@
 #include "windows/kit/ThemedLabel.h"
 #include "windows/kit/ToggleRow.h"
 
-#include <QBitmap>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -30,13 +29,12 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
 constexpr QSize kSize(600, 640);
+} // namespace
 
-// The logo of the blocked page, rounded; null when it is not in the resources.
-QPixmap logo(qreal devicePixelRatio)
+QPixmap SetupView::roundedLogo(const QString &path, qreal devicePixelRatio)
 {
-    const QImage image(u":/blocked-assets/logo.png"_s);
+    const QImage image(path);
     if (image.isNull())
         return {};
     const int side = qRound(28 * devicePixelRatio);
@@ -53,8 +51,6 @@ QPixmap logo(qreal devicePixelRatio)
     rounded.setDevicePixelRatio(devicePixelRatio);
     return rounded;
 }
-
-} // namespace
 
 SetupView::SetupView(WindowServices services, int startAt, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -91,7 +87,7 @@ QWidget *SetupView::topBar()
     stack->setSpacing(10);
     auto *line = new QHBoxLayout;
     line->setSpacing(10);
-    const QPixmap image = logo(devicePixelRatioF());
+    const QPixmap image = roundedLogo(u":/blocked-assets/logo.png"_s, devicePixelRatioF());
     if (!image.isNull()) {
         auto *mark = new QLabel;
         mark->setPixmap(image);

@@ -5,6 +5,7 @@
 #include "windows/kit/EditField.h"
 #include "windows/kit/SectionCard.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,6 +28,10 @@ public:
 
     const SetupModel &model() const { return m_model; }
     int step() const { return m_model.step; }
+
+    // The image at `path` as the top bar shows it: 28 by 28, rounded; null
+    // when there is no image there.
+    static QPixmap roundedLogo(const QString &path, qreal devicePixelRatio);
 
     // The Continue action.
     void next();

@@ -75,10 +75,7 @@ AppChooser::AppChooser(const QList<DesktopApp> &apps, QWidget *parent)
     window->addWidget(footer);
 
     connect(m_filter, &QLineEdit::textChanged, this, &AppChooser::applyFilter);
-    connect(m_filter, &QLineEdit::returnPressed, this, [this] {
-        if (!chosen().isEmpty())
-            accept();
-    });
+    connect(m_filter, &QLineEdit::returnPressed, this, &AppChooser::submit);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &AppChooser::updateAdd);
     connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(m_add, &QAbstractButton::clicked, this, [this] {
@@ -138,6 +135,26 @@ void AppChooser::applyFilter(const QString &text)
     }
 }
 
+void AppChooser::submit()
+{
+    // With nothing chosen, a filter that leaves one app means that app:
+    // type its name, press Return.
+    if (chosen().isEmpty()) {
+        QListWidgetItem *only = nullptr;
+        for (int row = 0; row < m_list->count(); ++row) {
+            if (m_list->item(row)->isHidden())
+                continue;
+            if (only)
+                return;
+            only = m_list->item(row);
+        }
+        if (!only)
+            return;
+        only->setSelected(true);
+    }
+    accept();
+}
+
 void AppChooser::updateAdd()
 {
     m_add->setEnabled(!chosen().isEmpty());
@@ -148,8 +165,7 @@ void AppChooser::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (!chosen().isEmpty())
-            accept();
+        submit();
         return;
     default:
         QDialog::keyPressEvent(event); // Escape cancels

@@ -39,6 +39,8 @@ protected:
 
 private:
     void applyFilter(const QString &text);
+    // Return: adds what is chosen.
+    void submit();
     void restyle();
     void updateAdd();
 

@@ -149,6 +149,10 @@ void SetupView::showStep()
     m_scroll->setWidget(page);
     m_scroll->widget()->setAutoFillBackground(false);
 
+    // The goals are typed at once; the text is selected, so typing replaces it.
+    if (m_goalField)
+        m_goalField->setFocus(Qt::TabFocusReason);
+
     m_counter->setText(SetupText::stepCounter(m_model.step, SetupModel::stepCount));
     m_progress->setFraction(double(m_model.step + 1) / SetupModel::stepCount);
     refreshFooter();

@@ -150,6 +150,25 @@ private Q_SLOTS:
         QCOMPARE(driver.seen(), QStringList{u"AppChooser"_s});
     }
 
+    void returnAfterAFilterThatLeavesOneAddsIt()
+    {
+        FakeWorkspace workspace;
+        workspace.installed = fixtureEntries();
+        AppPicker picker(workspace);
+        ModalDriver driver;
+        driver.then([](QWidget *dialog) {
+            auto *chooser = qobject_cast<AppChooser *>(dialog);
+            QVERIFY(chooser);
+            type(chooser->filterField(), u"t"_s); // several left: Return does nothing
+            QTest::keyClick(chooser->filterField(), Qt::Key_Return);
+            QVERIFY(chooser->isVisible());
+            type(chooser->filterField(), u"ext e"_s);
+            QTest::keyClick(chooser->filterField(), Qt::Key_Return);
+        });
+        QCOMPARE(picker.pick(), QStringList{editor.id});
+        QCOMPARE(driver.pending(), 0);
+    }
+
     void clickingAgainUnchooses()
     {
         AppChooser chooser(fixtureEntries());

@@ -197,6 +197,9 @@ private Q_SLOTS:
         s.goTo(1);
         QCOMPARE(s.view->goalField()->text(), u"500"_s); // from the configuration
         QCOMPARE(s.view->minutesField()->text(), u"0"_s);
+        // The words field has the keyboard, its text selected: typing replaces it.
+        QVERIFY(s.view->goalField()->hasFocus());
+        QCOMPARE(s.view->goalField()->selectedText(), u"500"_s);
         s.retype(s.view->goalField(), words);
         s.retype(s.view->minutesField(), minutes);
         const QString error = u"Enter words, minutes or both. 0 turns one off."_s;

@@ -158,8 +158,11 @@ QWidget *SetupView::appRows()
     for (const QString &id : std::as_const(m_model.otherApps))
         box->addRow(toggleRow(m_s.picker.displayName(id), std::nullopt, m_model.apps, id));
     if (suggestions.isEmpty() && m_model.otherApps.isEmpty()) {
-        auto *none = new Note(u"None of the usual suspects are installed. Add any app below."_s, ThemeColor::TextMuted);
-        none->setContentsMargins(0, 10, 0, 10);
+        auto *none = new QWidget;
+        auto *padding = new QVBoxLayout(none);
+        padding->setContentsMargins(0, 10, 0, 10);
+        padding->addWidget(
+            new Note(u"None of the usual suspects are installed. Add any app below."_s, ThemeColor::TextMuted));
         box->addRow(none);
     }
     return box;

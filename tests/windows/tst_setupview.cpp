@@ -12,6 +12,7 @@
 
 #include "BlockRules.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -268,6 +269,40 @@ private Q_SLOTS:
         QCOMPARE(s.f.status->blocking(), start);
     }
 
+    void aPersonWithOnlyAKeyboardAndAClick()
+    {
+        // Keys go where the focus is, as a person's do.
+        SetupFixture s;
+        s.open();
+        const auto key = [&s](Qt::Key k) {
+            QTest::keyClick(QApplication::focusWidget(), k);
+            s.settle();
+        };
+        s.goTo(1);
+        type(QApplication::focusWidget(), u"750"_s); // replaces the selected goal
+        key(Qt::Key_Tab);
+        type(QApplication::focusWidget(), u"20"_s);
+        key(Qt::Key_Return);
+        QCOMPARE(s.view->step(), 2);
+        key(Qt::Key_Return);
+        QCOMPARE(s.view->step(), 3);
+        key(Qt::Key_Tab); // the scroll area takes no focus: the site field does
+        QCOMPARE(QApplication::focusWidget(), s.view->siteField());
+        type(QApplication::focusWidget(), u"news.example.com"_s);
+        key(Qt::Key_Return);
+        QCOMPARE(s.view->step(), 3);
+        s.click(s.view->continueButton());
+        QCOMPARE(s.view->step(), 4);
+        key(Qt::Key_Return);
+        QCOMPARE(s.view->step(), 5);
+        key(Qt::Key_Return);
+        QCOMPARE(s.finishes, 1);
+        QCOMPARE(s.f.config.config().goal, 750);
+        QCOMPARE(s.f.config.config().minutesGoal, 20);
+        QVERIFY(s.f.config.config().blockedDomains.contains(u"news.example.com"_s));
+        QVERIFY(s.f.config.isActiveToday());
+    }
+
     void returnOnTheLastStepStarts()
     {
         SetupFixture s;
@@ -348,6 +383,18 @@ private Q_SLOTS:
         s.click(s.view->continueButton());
         QCOMPARE(driver.pending(), 0);
         QCOMPARE(s.view->step(), 3);
+    }
+
+    void withNothingInstalledOnlyTheNoteAndTheButtonShow()
+    {
+        SetupFixture s;
+        s.workspace.installed.clear();
+        s.open();
+        s.goTo(2);
+        QCOMPARE(s.view->notes(), QStringList{u"None of the usual suspects are installed. Add any app below."_s});
+        QVERIFY(s.view->card()->findChildren<ToggleRow *>().isEmpty());
+        QVERIFY(s.view->button(u"Add another app"_s));
+        WindowFixture::keepScreenshots(*s.view, u"setup-step-3-nothing-installed"_s);
     }
 
     void cancellingThePickerAddsNothing()

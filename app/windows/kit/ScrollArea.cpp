@@ -14,6 +14,8 @@ ScrollArea::ScrollArea(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
+    // Tab goes from field to field; the wheel and the bar scroll.
+    setFocusPolicy(Qt::NoFocus);
     restyle();
     connect(Theme::notifier(), &Theme::changed, this, &ScrollArea::restyle);
 }

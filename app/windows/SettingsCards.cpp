@@ -239,13 +239,26 @@ void SettingsView::refresh()
 {
     refreshDaily();
     const Config &c = m_s.windows.config.config();
-    replaceContent(m_appRows, appRows());
+    // Rows are rebuilt only when what they show changed, so a check that
+    // comes in while the pointer is on a Remove button leaves it there.
+    if (!m_shownApps || *m_shownApps != c.blockedApps) {
+        m_shownApps = c.blockedApps;
+        replaceContent(m_appRows, appRows());
+    }
     m_everyBrowserNote->setVisible(
         BlockRules::blocksEveryBrowser(c.blockedApps, m_s.windows.picker.installedBrowsers()));
-    replaceContent(m_siteRows, siteRows());
+    if (!m_shownDomains || *m_shownDomains != c.blockedDomains) {
+        m_shownDomains = c.blockedDomains;
+        replaceContent(m_siteRows, siteRows());
+    }
     m_forceQuit->setText(SettingsText::forceQuit(c.warningSeconds));
-    m_stepper->setValue(int(std::clamp<Count>(c.warningSeconds, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+    constexpr Count low = std::numeric_limits<int>::min();
+    constexpr Count high = std::numeric_limits<int>::max();
+    m_stepper->setValue(int(std::clamp<Count>(c.warningSeconds, low, high)));
     const bool signedIn = m_s.windows.status.isSignedIn();
-    m_account->setSubtitle(SettingsText::accountSubtitle(signedIn));
-    replaceContent(m_accountRow, accountRow());
+    if (!m_shownSignedIn || *m_shownSignedIn != signedIn) {
+        m_shownSignedIn = signedIn;
+        m_account->setSubtitle(SettingsText::accountSubtitle(signedIn));
+        replaceContent(m_accountRow, accountRow());
+    }
 }

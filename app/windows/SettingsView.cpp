@@ -247,6 +247,9 @@ void SettingsView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    // Names may have changed with the installed apps since it was last shown.
+    m_shownApps.reset();
+    refresh();
     m_goalField->setText(QString::number(m_s.windows.config.config().goal));
     m_minutesField->setText(QString::number(m_s.windows.config.config().minutesGoal));
     m_s.windows.status.requestCheck(true);

@@ -4,6 +4,7 @@
 #include "windows/WindowServices.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -119,4 +120,8 @@ private:
     Stepper *m_stepper = nullptr;
     SectionCard *m_account = nullptr;
     QWidget *m_accountRow = nullptr;
+    // What the rebuilt parts show now.
+    std::optional<QStringList> m_shownApps;
+    std::optional<QStringList> m_shownDomains;
+    std::optional<bool> m_shownSignedIn;
 };

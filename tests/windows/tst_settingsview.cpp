@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScrollBar>
 
 using namespace Qt::StringLiterals;
@@ -358,6 +359,28 @@ private Q_SLOTS:
         QVERIFY(!listed().contains(id)); // every occurrence
         QVERIFY(!s.view->row(card, row));
         QCOMPARE(s.sweeps, 0);
+    }
+
+    void rowsStayPutWhileTheirListsDoNotChange()
+    {
+        SettingsFixture s(false);
+        s.f.config.update([](Config &c) { c.blockedApps = {slack}; });
+        s.open();
+        s.settle();
+        QPointer<ListRow> app = s.view->row(appsCard, u"Slack"_s);
+        QPointer<ListRow> site = s.view->row(sitesCard, u"reddit.com"_s);
+        QVERIFY(app && site);
+        // A check answered, a setting changed elsewhere: the same rows.
+        s.f.status->announce();
+        s.f.config.update([](Config &c) { c.warningSeconds = 20; });
+        s.settle();
+        QVERIFY(app && site);
+        // The list changed: new rows.
+        s.f.config.update([](Config &c) { c.blockedApps << u"org.kde.kcalc"_s; });
+        s.settle();
+        QVERIFY(!app);
+        QVERIFY(site);
+        QVERIFY(s.view->row(appsCard, u"KCalc"_s));
     }
 
     void removingWhileNotBlockingIsAtOnce()

@@ -250,6 +250,11 @@ void SettingsView::showEvent(QShowEvent *event)
     // Names may have changed with the installed apps since it was last shown.
     m_shownApps.reset();
     refresh();
+    // What was typed and not applied is replaced, and must not apply later.
+    for (Scheduler::TimerId *pending : {&m_goalSave, &m_minutesSave}) {
+        m_s.windows.scheduler.cancel(*pending);
+        *pending = Scheduler::noTimer;
+    }
     m_goalField->setText(QString::number(m_s.windows.config.config().goal));
     m_minutesField->setText(QString::number(m_s.windows.config.config().minutesGoal));
     m_s.windows.status.requestCheck(true);

@@ -167,6 +167,15 @@ private Q_SLOTS:
         s.f.scheduler.advance(SettingsView::goalPauseMsecs * 2);
         QCOMPARE(s.config().pendingGoal, std::optional<Count>(300));
 
+        // Typing, then closing and opening the window before the pause is
+        // over: the field shows the goal in force, and nothing applies.
+        s.retype(s.view->goalField(), u"4"_s);
+        s.view->close();
+        s.open();
+        QCOMPARE(s.view->goalField()->text(), u"500"_s);
+        s.f.scheduler.advance(SettingsView::goalPauseMsecs);
+        QCOMPARE(s.config().pendingGoal, std::optional<Count>(300));
+
         s.retype(s.view->goalField(), u"500"_s);
         QTest::keyClick(s.view->goalField(), Qt::Key_Return);
         QCOMPARE(s.config().goal, 500);

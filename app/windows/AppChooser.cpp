@@ -58,6 +58,8 @@ AppChooser::AppChooser(const QList<DesktopApp> &apps, QWidget *parent)
     m_list->setFont(Fonts::system(14));
     m_list->setFocusPolicy(Qt::NoFocus); // typing always goes to the filter
     m_list->setTextElideMode(Qt::ElideRight);
+    // The card colour sets the list apart; a frame would keep the desktop's colours.
+    m_list->setFrameShape(QFrame::NoFrame);
     for (const DesktopApp &app : std::as_const(m_apps)) {
         auto *item = new QListWidgetItem(AppIcon::of(app.icon), rowName(app), m_list);
         item->setData(kIdRole, app.id);

@@ -8,8 +8,11 @@
 #include "windows/Suggestions.h"
 #include "windows/kit/Buttons.h"
 #include "windows/kit/EditField.h"
+#include "windows/kit/Theme.h"
 
+#include <QDir>
 #include <QImage>
+#include <QProcessEnvironment>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -100,6 +103,21 @@ private Q_SLOTS:
                               u"org.example.Nameless"_s, u"Quillstreak Desktop"_s, u"Slack"_s, u"Text Editor"_s,
                               hebrew.name}));
         QVERIFY(!chooser.addButton()->isEnabled());
+
+        // A picture in each appearance, with two apps chosen.
+        chooser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+        clickRow(&chooser, slack.id);
+        clickRow(&chooser, odd.id);
+        const QString folder = QProcessEnvironment::systemEnvironment().value(
+            u"ARTIFACTS"_s, QDir::tempPath() + u"/inkfence-artifacts"_s);
+        QDir().mkpath(folder);
+        for (Appearance a : {Appearance::Light, Appearance::Dark}) {
+            Theme::setAppearance(a);
+            const QString file = folder + (a == Appearance::Light ? u"/app-chooser-light.png"_s : u"/app-chooser-dark.png"_s);
+            QVERIFY2(chooser.grab().save(file), qPrintable(file));
+        }
+        Theme::setAppearance(Appearance::Light);
     }
 
     void filterNarrowsAsYouType_data()

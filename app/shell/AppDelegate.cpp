@@ -7,14 +7,15 @@
 #include "phrase/PhraseGate.h"
 #include "platform/Platform.h"
 #include "shell/QuitGuard.h"
+#include "shell/ShellWindows.h"
 #include "shell/StatusItem.h"
 #include "shell/StatusMenu.h"
-#include "windows/SprintWindow.h"
+#include "shell/UrlRouting.h"
+#include "windows/AppPicker.h"
 #include "windows/kit/AppearanceWatcher.h"
 
 #include <QApplication>
 #include <QMenu>
-#include <QScreen>
 
 AppDelegate::AppDelegate(Services services, QObject *parent)
     : QObject(parent)
@@ -40,16 +41,27 @@ void AppDelegate::launch()
     m_status.setPanel(m_panel.get());
     m_blocker = std::make_unique<AppBlocker>(AppBlocker::Services{m_status, m_config, *m_s.platform.workspace, *m_panel,
                                                                   m_s.scheduler, m_s.clock});
+    Workspace &workspace = *m_s.platform.workspace;
+    m_browserAccess = std::make_unique<BrowserAccess>(
+        BrowserAccess::Services{workspace, *m_s.platform.browserExtensions, m_s.clock});
+    m_picker = std::make_unique<AppPicker>(workspace);
     m_gate = std::make_unique<PhraseGate>(m_status, m_config);
     auto quit = m_s.quit ? m_s.quit : [] { QCoreApplication::quit(); };
     m_quitGuard = std::make_unique<QuitGuard>(m_status, *m_gate, std::move(quit));
     m_menu = std::make_unique<StatusMenu>(m_status, m_config, m_s.clock);
     m_statusItem = std::make_unique<StatusItem>();
+    QPointer<AppDelegate> self(this);
+    const WindowServices windows{m_config, m_status, workspace, *m_s.platform.browserExtensions, *m_browserAccess,
+                                 *m_picker, m_s.scheduler};
+    m_windows = std::make_unique<ShellWindows>(ShellWindows::Services{
+        m_status, SettingsView::Services{windows, *m_gate, [self] {
+                                             if (self)
+                                                 self->m_blocker->sweep();
+                                         }}});
     wireMenu();
 
     // Every change of counts or blocking is shown at once, and enforced on
     // the apps already running.
-    QPointer<AppDelegate> self(this);
     m_status.onChange = [self] {
         if (!self)
             return;
@@ -65,18 +77,15 @@ void AppDelegate::launch()
 
     // Blocked apps are warned as they start or come to the front, and those
     // that already run at once.
-    Workspace *workspace = m_s.platform.workspace.get();
-    connect(workspace, &Workspace::launched, m_blocker.get(), &AppBlocker::appEvent);
-    connect(workspace, &Workspace::activated, m_blocker.get(), &AppBlocker::appEvent);
+    connect(&workspace, &Workspace::launched, m_blocker.get(), &AppBlocker::appEvent);
+    connect(&workspace, &Workspace::activated, m_blocker.get(), &AppBlocker::appEvent);
     m_blocker->sweep();
 
     // Blocked sites are closed inside the browsers every tick; a browser
     // whose tabs can't be read is handed to the blocker.
-    m_browserAccess = std::make_unique<BrowserAccess>(
-        BrowserAccess::Services{*m_s.platform.workspace, *m_s.platform.browserExtensions, m_s.clock});
     m_browsers = std::make_unique<BrowserWatcher>(BrowserWatcher::Services{
-        m_status, m_config, *m_s.platform.workspace, *m_s.platform.browserExtensions, *m_browserAccess,
-        *m_s.platform.networkStatus, m_s.clock});
+        m_status, m_config, workspace, *m_s.platform.browserExtensions, *m_browserAccess, *m_s.platform.networkStatus,
+        m_s.clock});
     m_browsers->setBlocker(m_blocker.get());
     QPointer<BrowserWatcher> browsers(m_browsers.get());
     m_browserTicker = m_s.scheduler.every(BrowserWatcher::tickMsecs, [browsers] {
@@ -87,11 +96,16 @@ void AppDelegate::launch()
     updateUI();
     m_statusItem->show();
     m_status.start(m_s.platform.systemEvents.get());
+    // Until setup is finished nothing is blocked, so the assistant comes first.
+    if (!m_config.config().setupComplete)
+        openSetup();
 }
 
 void AppDelegate::wireMenu()
 {
     StatusMenu *menu = m_menu.get();
+    menu->setSetupAvailable(true);
+    menu->setSettingsAvailable(true);
     connect(menu, &StatusMenu::startTodayRequested, this, [this] {
         m_config.startToday();
         m_status.announce();
@@ -115,6 +129,8 @@ void AppDelegate::wireMenu()
         });
     });
     connect(menu, &StatusMenu::openSprintRequested, this, &AppDelegate::openSprint);
+    connect(menu, &StatusMenu::openSetupRequested, this, &AppDelegate::openSetup);
+    connect(menu, &StatusMenu::openSettingsRequested, this, &AppDelegate::openSettings);
     connect(menu, &StatusMenu::signInRequested, this, [this] { m_status.beginSignIn(); });
     connect(menu, &StatusMenu::refreshRequested, this, [this] { m_status.requestCheck(false); });
     connect(menu, &StatusMenu::openQuillstreakRequested, this,
@@ -183,56 +199,45 @@ void AppDelegate::menuClosed()
 
 void AppDelegate::openUrls(const QStringList &urls)
 {
-    // Settings links will open the settings window once it exists; every
-    // address then goes to the sign-in pass, which ignores what is not a
-    // valid callback.
+    // The settings link first; then every address, settings links too, goes
+    // to the sign-in pass, which ignores what is not a valid callback.
+    for (const QString &text : urls) {
+        if (UrlRouting::isSettingsLink(QUrl(text)))
+            openSettings();
+    }
     for (const QString &text : urls)
         m_status.acceptCallback(QUrl(text));
 }
 
+SetupView *AppDelegate::setupWindow() const
+{
+    return m_windows ? m_windows->setupWindow() : nullptr;
+}
+
+SettingsView *AppDelegate::settingsWindow() const
+{
+    return m_windows ? m_windows->settingsWindow() : nullptr;
+}
+
 SprintWindow *AppDelegate::sprintWindow() const
 {
-    return m_sprintWindow;
+    return m_windows ? m_windows->sprintWindow() : nullptr;
+}
+
+void AppDelegate::openSetup()
+{
+    if (m_windows) // windows come with launch()
+        m_windows->openSetup();
+}
+
+void AppDelegate::openSettings()
+{
+    if (m_windows) // windows come with launch()
+        m_windows->openSettings();
 }
 
 void AppDelegate::openSprint()
 {
-    if (!m_sprintWindow) {
-        m_sprintWindow = new SprintWindow(m_status);
-        m_sprintWindow->setAttribute(Qt::WA_DeleteOnClose, false);
-        QPointer<AppDelegate> self(this);
-        const auto forget = [self] {
-            if (self && self->m_sprintWindow) {
-                self->m_sprintWindow->close();
-                self->m_sprintWindow->deleteLater();
-                self->m_sprintWindow = nullptr;
-            }
-        };
-        connect(m_sprintWindow, &SprintWindow::cancelled, this, forget);
-        connect(m_sprintWindow, &SprintWindow::startRequested, this, [self, forget](SprintMode mode, int value) {
-            if (!self)
-                return;
-            switch (mode) {
-            case SprintMode::Words:
-                self->m_status.startSprintWords(value);
-                break;
-            case SprintMode::Minutes:
-                self->m_status.startSprintMinutes(value);
-                break;
-            case SprintMode::WritingTime:
-                self->m_status.startSprintWritingMinutes(value);
-                break;
-            }
-            forget();
-        });
-        // Centred once, when made; a kept window reopens where the user left it.
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect frame = m_sprintWindow->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            m_sprintWindow->move(frame.topLeft());
-        }
-    }
-    m_sprintWindow->show();
-    m_sprintWindow->raise();
-    m_sprintWindow->activateWindow();
+    if (m_windows) // windows come with launch()
+        m_windows->openSprint();
 }

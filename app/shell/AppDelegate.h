@@ -11,12 +11,16 @@
 #include <memory>
 
 class AppBlocker;
+class AppPicker;
 class BrowserAccess;
 class BrowserWatcher;
 class Clock;
 class HttpClient;
 class PhraseGate;
 class QuitGuard;
+class SettingsView;
+class SetupView;
+class ShellWindows;
 class SprintWindow;
 struct Platform;
 class StatusItem;
@@ -56,8 +60,12 @@ public:
     AppBlocker &blocker() { return *m_blocker; }
     BrowserWatcher &browsers() { return *m_browsers; }
     BrowserAccess &browserAccess() { return *m_browserAccess; }
+    SetupView *setupWindow() const;
+    SettingsView *settingsWindow() const;
     SprintWindow *sprintWindow() const;
 
+    void openSetup();
+    void openSettings();
     void openSprint();
 
 private:
@@ -75,11 +83,12 @@ private:
     std::unique_ptr<AppBlocker> m_blocker;
     std::unique_ptr<BrowserAccess> m_browserAccess;
     std::unique_ptr<BrowserWatcher> m_browsers;
+    std::unique_ptr<AppPicker> m_picker;
     std::unique_ptr<PhraseGate> m_gate;
     std::unique_ptr<QuitGuard> m_quitGuard;
     std::unique_ptr<StatusMenu> m_menu;
     std::unique_ptr<StatusItem> m_statusItem;
-    QPointer<SprintWindow> m_sprintWindow;
+    std::unique_ptr<ShellWindows> m_windows;
     Scheduler::TimerId m_sprintTicker = Scheduler::noTimer;
     Scheduler::TimerId m_menuTicker = Scheduler::noTimer;
     Scheduler::TimerId m_browserTicker = Scheduler::noTimer;

@@ -10,6 +10,7 @@
 
 ListRow::ListRow(const QString &title, const std::optional<QString> &detail, QWidget *trailing, QWidget *parent)
     : QWidget(parent)
+    , m_title(title)
     , m_trailing(trailing)
 {
     auto *row = new QHBoxLayout(this);
@@ -25,6 +26,11 @@ ListRow::ListRow(const QString &title, const std::optional<QString> &detail, QWi
     if (trailing)
         row->addWidget(trailing, 0, Qt::AlignVCenter);
     connect(Theme::notifier(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+std::optional<QString> ListRow::detail() const
+{
+    return m_detail->isVisibleTo(this) ? std::optional(m_detail->text()) : std::nullopt;
 }
 
 void ListRow::setDetail(const std::optional<QString> &detail)

@@ -18,6 +18,7 @@ constexpr qreal kCorner = 12;
 SectionCard::SectionCard(const QString &icon, const QString &title, const std::optional<QString> &subtitle, bool large,
                          QWidget *parent)
     : QWidget(parent)
+    , m_title(title)
 {
     auto *card = new QVBoxLayout(this);
     card->setContentsMargins(20, 20, 20, 20);

@@ -17,6 +17,7 @@ public:
 
     // Where callers put the card's content (no margins; spacing is theirs).
     QVBoxLayout *content() const { return m_content; }
+    QString title() const { return m_title; }
     void setSubtitle(const std::optional<QString> &subtitle);
     std::optional<QString> subtitle() const;
 
@@ -24,6 +25,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QString m_title;
     WrappedText *m_subtitle;
     QVBoxLayout *m_content;
 };

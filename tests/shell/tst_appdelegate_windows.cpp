@@ -1,0 +1,225 @@
+#include "AppFixture.h"
+
+#include "ModalDriver.h"
+#include "enforcement/AppBlocker.h"
+#include "shell/UrlRouting.h"
+#include "windows/AppChooser.h"
+#include "windows/SettingsView.h"
+#include "windows/SetupView.h"
+#include "windows/kit/Buttons.h"
+#include "windows/kit/EditField.h"
+#include "windows/kit/Note.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPointer>
+#include <QScreen>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool centred(const QWidget *window)
+{
+    const QPoint off = window->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+    // Placed before the window system adds its frame, which may differ by its border.
+    return off.manhattanLength() <= 4;
+}
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void setUp(AppFixture &f)
+{
+    f.app->config().update([](Config &c) { c.setupComplete = true; });
+}
+
+} // namespace
+
+// How the application opens the setup assistant and the settings window,
+// keeps them, and routes the settings link.
+class TestAppDelegateWindows : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void aFreshStartOpensTheAssistant()
+    {
+        AppFixture f;
+        f.app->launch();
+        QPointer<SetupView> setup = f.app->setupWindow();
+        QVERIFY(setup);
+        QVERIFY(QTest::qWaitForWindowActive(setup));
+        QCOMPARE(setup->windowTitle(), u"Set Up Inkfence"_s);
+        QVERIFY(centred(setup));
+        QVERIFY(!setup->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!setup->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(setup->minimumSize(), setup->maximumSize()); // fixed size
+        QVERIFY(!f.app->settingsWindow());
+
+        // Both menu items work before setup is done.
+        QAction *again = f.item(u"Set Up Inkfence\u2026"_s);
+        QVERIFY(again && again->isEnabled());
+        QVERIFY(f.item(u"Settings\u2026"_s)->isEnabled());
+
+        // Closed half-way and opened again: the same assistant, on its step.
+        QTest::mouseClick(setup->skipButton(), Qt::LeftButton);
+        settle();
+        QCOMPARE(setup->step(), 1);
+        setup->move(40, 50);
+        setup->close();
+        QVERIFY(!setup->isVisible());
+        QVERIFY(!f.app->config().config().setupComplete);
+        f.item(u"Set Up Inkfence\u2026"_s)->trigger();
+        QCOMPARE(f.app->setupWindow(), setup.data());
+        QVERIFY(setup->isVisible());
+        QCOMPARE(setup->step(), 1);
+        QCOMPARE(setup->pos(), QPoint(40, 50));
+
+        // Finishing ends the window; the menu follows the new state.
+        setup->finish(false);
+        settle();
+        QVERIFY(!setup);
+        QVERIFY(!f.app->setupWindow());
+        QVERIFY(f.app->config().config().setupComplete);
+        QVERIFY(!f.item(u"Set Up Inkfence\u2026"_s));
+        QVERIFY(f.item(u"Start Blocking Until 500 words"_s));
+
+        // A later open builds a fresh assistant from the first step.
+        f.app->openSetup();
+        QVERIFY(f.app->setupWindow());
+        QCOMPARE(f.app->setupWindow()->step(), 0);
+    }
+
+    void aSetUpStartOpensNoWindow()
+    {
+        AppFixture f;
+        setUp(f);
+        f.app->launch();
+        QVERIFY(!f.app->setupWindow());
+        QVERIFY(!f.app->settingsWindow());
+        QVERIFY(!f.app->sprintWindow());
+    }
+
+    void settingsLinks_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("the link") << u"quillstreak-focus://settings"_s << true;
+        QTest::newRow("in capitals") << u"QUILLSTREAK-FOCUS://SETTINGS"_s << true;
+        QTest::newRow("mixed, with a path and query") << u"Quillstreak-Focus://Settings/apps?x=1"_s << true;
+        QTest::newRow("the sign-in callback") << u"quillstreak-focus://auth?token=abc"_s << false;
+        QTest::newRow("no host") << u"quillstreak-focus:settings"_s << false;
+        QTest::newRow("no scheme") << u"settings"_s << false;
+        QTest::newRow("another scheme") << u"https://settings"_s << false;
+        QTest::newRow("the development scheme") << u"quillstreak-focus-dev://settings"_s << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void settingsLinks()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, opens);
+        QCOMPARE(UrlRouting::isSettingsLink(QUrl(url)), opens);
+        AppFixture f;
+        setUp(f);
+        f.app->launch();
+        f.app->openUrls({url});
+        QCOMPARE(f.app->settingsWindow() != nullptr, opens);
+        if (opens) {
+            QVERIFY(QTest::qWaitForWindowActive(f.app->settingsWindow()));
+            QCOMPARE(f.app->settingsWindow()->windowTitle(), u"Inkfence Settings"_s);
+        }
+    }
+
+    void theSettingsLinkComesBeforeTheSignIn()
+    {
+        AppFixture f;
+        setUp(f);
+        f.app->launch();
+        QVERIFY(!f.app->status().isSignedIn());
+        const QString callback = u"quillstreak-focus://auth?token="_s + AppFixture::token();
+        QStringList order;
+        QObject::connect(&f.app->status(), &WordStatus::changed, f.app.get(), [&] {
+            order << (f.app->settingsWindow() ? u"signed in after settings"_s : u"signed in first"_s);
+        });
+        f.app->openUrls({callback, u"quillstreak-focus://settings"_s});
+        QVERIFY(f.app->settingsWindow());
+        QVERIFY(f.app->status().isSignedIn()); // every address also goes to the sign-in pass
+        QCOMPARE(order.value(0), u"signed in after settings"_s);
+    }
+
+    void theSameSettingsWindowKeepsItsState()
+    {
+        AppFixture f;
+        setUp(f);
+        f.platform.tokens->save(AppFixture::token(), FocusServer::production());
+        f.app->launch();
+        f.pump();
+        f.http.answerWords(f.clock.todayKey(), 10);
+        f.item(u"Settings\u2026"_s)->trigger();
+        QPointer<SettingsView> settings = f.app->settingsWindow();
+        QVERIFY(settings);
+        QVERIFY(QTest::qWaitForWindowActive(settings));
+        QVERIFY(centred(settings));
+        // The forced check of the first showing goes out once the schedule allows.
+        const qsizetype first = f.http.sent.size();
+        f.advance(10 * 60 * 1000);
+        QCOMPARE(f.http.sent.size(), first + 1);
+        f.http.answerWords(f.clock.todayKey(), 20);
+        f.advance(10 * 60 * 1000);
+        const qsizetype asked = f.http.sent.size();
+
+        // A refused site stays typed, with its refusal, across a close.
+        settings->domainField()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(settings->domainField(), u"news"_s);
+        QTest::keyClick(settings->domainField(), Qt::Key_Return);
+        settings->move(30, 40);
+        settings->close();
+        f.app->openUrls({u"quillstreak-focus://settings"_s});
+        QCOMPARE(f.app->settingsWindow(), settings.data());
+        QVERIFY(settings->isVisible());
+        QCOMPARE(settings->pos(), QPoint(30, 40));
+        QCOMPARE(settings->domainField()->text(), u"news"_s);
+        QVERIFY(settings->notes(u"Blocked websites"_s).contains(u"Enter a full site, like example.com."_s));
+        // Shown again: fresh counts are asked for, forced.
+        f.pump();
+        QCOMPARE(f.http.sent.size(), asked + 1);
+
+        // Opening it while it shows only brings it to the front.
+        f.item(u"Settings\u2026"_s)->trigger();
+        QCOMPARE(f.app->settingsWindow(), settings.data());
+        QCOMPARE(QApplication::topLevelWidgets().count(settings.data()), 1);
+    }
+
+    void addingAnAppInSettingsDealsWithItAtOnce()
+    {
+        AppFixture f;
+        const RunningApp slack{u"com.tinyspeck.slackmacgap"_s, u"Slack"_s, 4100, 700};
+        f.workspace->installed = {{slack.id, slack.name, u"slack"_s, u"slack"_s}};
+        f.launchBlocking(0);
+        f.workspace->running = {slack};
+        f.app->openSettings();
+        ModalDriver driver;
+        driver.then([&slack](QWidget *dialog) {
+            auto *chooser = qobject_cast<AppChooser *>(dialog);
+            QVERIFY(chooser);
+            QListWidget *list = chooser->list();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(chooser->item(slack.id)).center());
+            QTest::mouseClick(chooser->addButton(), Qt::LeftButton);
+        });
+        KitButton *add = nullptr;
+        for (KitButton *b : f.app->settingsWindow()->findChildren<KitButton *>()) {
+            if (b->text() == u"Add app"_s)
+                add = b;
+        }
+        QVERIFY(add);
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(driver.pending(), 0);
+        QVERIFY(f.app->config().config().blockedApps.contains(slack.id));
+        QVERIFY(f.app->blocker().isPending(slack)); // warned now, not at its next start
+    }
+};
+
+QTEST_MAIN(TestAppDelegateWindows)
+#include "tst_appdelegate_windows.moc"

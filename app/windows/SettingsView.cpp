@@ -83,7 +83,7 @@ SectionCard *SettingsView::dailyCard()
     fieldRow(m_goalField, u"words a day"_s);
     fieldRow(m_minutesField, u"minutes of writing a day"_s);
     content->addWidget(new Note(u"0 turns either one off. With both set, the words come first, then the minutes; the "
-                                u"menu bar counts whichever is left."_s,
+                                u"tray icon counts whichever is left."_s,
                                 ThemeColor::TextMuted));
     m_goalProblem = new Note(SettingsText::neitherGoal(), ThemeColor::Error);
     m_pendingWords = new Note(QString(), ThemeColor::Secondary);

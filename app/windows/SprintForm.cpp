@@ -76,7 +76,7 @@ QString SprintForm::explanation(SprintMode mode, std::optional<int> value)
     case SprintMode::Words:
         return u"Starts at 0 and ends once you've written %1 more words in Quillstreak."_s.arg(n);
     case SprintMode::Minutes:
-        return u"A plain clock: blocks for %1 minutes, however much you write. The menu bar counts down."_s.arg(n);
+        return u"A plain clock: blocks for %1 minutes, however much you write. The tray icon counts down."_s.arg(n);
     case SprintMode::WritingTime:
         return u"Ends once you've spent %1 more minutes writing in Quillstreak. Time away from the page doesn't "
                u"count, so this one waits for you to write. It can finish a minute or so late, because Quillstreak "

@@ -61,7 +61,7 @@ private Q_SLOTS:
                                        << u"Starts at 0 and ends once you've written 100000 more words in Quillstreak."_s;
         QTest::newRow("minutes, invalid reads 0")
             << SprintMode::Minutes << u"abc"_s
-            << u"A plain clock: blocks for 0 minutes, however much you write. The menu bar counts down."_s;
+            << u"A plain clock: blocks for 0 minutes, however much you write. The tray icon counts down."_s;
         QTest::newRow("writing time")
             << SprintMode::WritingTime << u"30"_s
             << u"Ends once you've spent 30 more minutes writing in Quillstreak. Time away from the page doesn't count, "

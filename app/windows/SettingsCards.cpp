@@ -1,10 +1,13 @@
 // The settings window's cards below the daily one: blocked apps and
-// websites, browser access, enforcement and the account.
+// websites, browser access, enforcement, the account and updates.
 #include "windows/SettingsView.h"
 
 #include "BlockRules.h"
 #include "config/ConfigStore.h"
 #include "status/WordStatus.h"
+#include "updates/UpdateCardText.h"
+#include "updates/UpdateController.h"
+#include "updates/UpdateSettingsCard.h"
 #include "windows/AppPicker.h"
 #include "windows/BrowserAccessList.h"
 #include "windows/GoalInput.h"
@@ -235,6 +238,36 @@ QWidget *SettingsView::accountRow()
     return row;
 }
 
+SectionCard *SettingsView::updatesCard()
+{
+    m_updates = new UpdateSettingsCard;
+    connect(m_updates, &UpdateSettingsCard::checkRequested, this, [this] {
+        if (m_s.updates)
+            m_s.updates->checkForUpdates();
+    });
+    connect(m_updates, &UpdateSettingsCard::automaticChecksToggled, this, [this](bool on) {
+        if (m_s.updates)
+            m_s.updates->setAutomaticChecks(on);
+        // The switch shows what the service holds, which reports any change.
+        refreshUpdates();
+    });
+    return m_updates;
+}
+
+void SettingsView::refreshUpdates()
+{
+    const UpdateController *u = m_s.updates;
+    UpdateSettingsCard::Values v;
+    v.version = u ? u->versionLabel() : BuildInfo::compiled().versionLabel();
+    v.configured = u && u->isConfigured();
+    v.canCheck = u && u->canCheck();
+    v.blocking = m_s.windows.status.blocking();
+    v.availableVersion = u ? u->availableVersion() : std::nullopt;
+    v.automaticChecks = u && u->automaticChecks();
+    v.unavailableMessage = UpdateCardText::unavailable(u ? u->configurationError() : std::nullopt);
+    m_updates->setValues(v);
+}
+
 void SettingsView::refresh()
 {
     refreshDaily();
@@ -261,4 +294,5 @@ void SettingsView::refresh()
         m_account->setSubtitle(SettingsText::accountSubtitle(signedIn));
         replaceContent(m_accountRow, accountRow());
     }
+    refreshUpdates();
 }

@@ -3,6 +3,7 @@
 #include "config/ConfigStore.h"
 #include "phrase/PhraseGate.h"
 #include "status/WordStatus.h"
+#include "updates/UpdateController.h"
 #include "windows/GoalInput.h"
 #include "windows/SettingsText.h"
 #include "windows/kit/Buttons.h"
@@ -41,7 +42,8 @@ SettingsView::SettingsView(Services services, QWidget *parent)
     auto *cards = new QVBoxLayout(page);
     cards->setContentsMargins(24, 24, 24, 24);
     cards->setSpacing(16);
-    for (SectionCard *card : {dailyCard(), appsCard(), sitesCard(), accessCard(), enforcementCard(), accountCard()})
+    for (SectionCard *card :
+         {dailyCard(), appsCard(), sitesCard(), accessCard(), enforcementCard(), accountCard(), updatesCard()})
         cards->addWidget(card);
     cards->addStretch(1);
     m_scroll->setWidget(page);
@@ -53,6 +55,8 @@ SettingsView::SettingsView(Services services, QWidget *parent)
     // Whatever changes the record or the engine, here or elsewhere, shows here.
     connect(&m_s.windows.config, &ConfigStore::changed, this, &SettingsView::refresh);
     connect(&m_s.windows.status, &WordStatus::changed, this, &SettingsView::refresh);
+    if (m_s.updates)
+        connect(m_s.updates, &UpdateController::changed, this, &SettingsView::refreshUpdates);
     refresh();
 }
 

@@ -21,6 +21,8 @@ class SectionCard;
 class Stepper;
 class ThemedLabel;
 class ToggleRow;
+class UpdateController;
+class UpdateSettingsCard;
 
 // Where everything is changed after setup. Each change is written at once,
 // under the rules that make escaping a commitment hard: while blocking, a
@@ -34,6 +36,8 @@ public:
         PhraseGate &gate;
         // Deals with running apps that were just blocked.
         std::function<void()> sweep;
+        // Null: the Updates card says updates are unavailable.
+        UpdateController *updates = nullptr;
     };
 
     // How long typing must pause before a goal is applied.
@@ -65,6 +69,7 @@ public:
     // The texts of the card's visible notes, in order.
     QStringList notes(const QString &cardTitle) const;
     QString forceQuitText() const;
+    UpdateSettingsCard *updateSettingsCard() const { return m_updates; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -78,6 +83,7 @@ private:
     SectionCard *accessCard();
     SectionCard *enforcementCard();
     SectionCard *accountCard();
+    SectionCard *updatesCard();
     QWidget *appRows();
     QWidget *siteRows();
     QWidget *accountRow();
@@ -86,6 +92,7 @@ private:
 
     void refresh();
     void refreshDaily();
+    void refreshUpdates();
     void tellStatus();
     void goalEdited(Goal which);
     void alwaysOnFlipped(bool on);
@@ -120,6 +127,7 @@ private:
     Stepper *m_stepper = nullptr;
     SectionCard *m_account = nullptr;
     QWidget *m_accountRow = nullptr;
+    UpdateSettingsCard *m_updates = nullptr;
     // What the rebuilt parts show now.
     std::optional<QStringList> m_shownApps;
     std::optional<QStringList> m_shownDomains;

@@ -2,6 +2,7 @@
 
 #include "platform/BrowserExtensions.h"
 #include "platform/ColorSchemeSource.h"
+#include "platform/Installation.h"
 #include "platform/NetworkStatus.h"
 #include "platform/SessionEnd.h"
 #include "platform/SystemEvents.h"
@@ -29,6 +30,8 @@ struct Platform {
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<BrowserExtensions> browserExtensions;
     std::unique_ptr<NetworkStatus> networkStatus;
+    // May be null: then updates can be found but not installed.
+    std::unique_ptr<Installation> installation;
     // The computer's name, read each time it is asked.
     std::function<QString()> deviceName;
 };

@@ -11,11 +11,19 @@
 #include "shell/StatusItem.h"
 #include "shell/StatusMenu.h"
 #include "shell/UrlRouting.h"
+#include "updates/BlockingNotice.h"
+#include "updates/FeedUpdater.h"
+#include "updates/UpdateController.h"
+#include "updates/UpdateWindow.h"
 #include "windows/AppPicker.h"
 #include "windows/kit/AppearanceWatcher.h"
 
+#include "UpdateSetup.h"
+
 #include <QApplication>
 #include <QMenu>
+#include <QSettings>
+#include <QStandardPaths>
 
 AppDelegate::AppDelegate(Services services, QObject *parent)
     : QObject(parent)
@@ -28,6 +36,8 @@ AppDelegate::AppDelegate(Services services, QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
+    // The service's window and questions go before what they refer to.
+    m_updates.reset();
     m_s.scheduler.cancel(m_sprintTicker);
     m_s.scheduler.cancel(m_menuTicker);
     m_s.scheduler.cancel(m_browserTicker);
@@ -46,19 +56,37 @@ void AppDelegate::launch()
         BrowserAccess::Services{workspace, *m_s.platform.browserExtensions, m_s.clock});
     m_picker = std::make_unique<AppPicker>(workspace);
     m_gate = std::make_unique<PhraseGate>(m_status, m_config);
-    auto quit = m_s.quit ? m_s.quit : [] { QCoreApplication::quit(); };
-    m_quitGuard = std::make_unique<QuitGuard>(m_status, *m_gate, std::move(quit));
-    m_menu = std::make_unique<StatusMenu>(m_status, m_config, m_s.clock);
-    m_statusItem = std::make_unique<StatusItem>();
+    const QString settingsPath = m_s.settingsPath.isEmpty()
+        ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Inkfence/Inkfence.conf")
+        : m_s.settingsPath;
+    m_settings = std::make_unique<QSettings>(settingsPath, QSettings::IniFormat);
     QPointer<AppDelegate> self(this);
+    m_updates = std::make_unique<UpdateController>(UpdateController::Services{
+        *m_settings, m_s.build, [self] { return self && self->m_status.blocking(); },
+        [self](UpdaterDelegate &delegate) { return self ? self->makeUpdater(delegate) : nullptr; },
+        m_s.updateNotice ? m_s.updateNotice : BlockingNotice::show});
+    m_quit = m_s.quit ? m_s.quit : [] { QCoreApplication::quit(); };
+    m_quitGuard = std::make_unique<QuitGuard>(m_status, *m_gate, m_quit, m_updates.get());
+    m_menu = std::make_unique<StatusMenu>(m_status, m_config, m_s.clock);
+    m_menu->setUpdates(m_updates.get());
+    m_statusItem = std::make_unique<StatusItem>();
     const WindowServices windows{m_config, m_status, workspace, *m_s.platform.browserExtensions, *m_browserAccess,
                                  *m_picker, m_s.scheduler};
     m_windows = std::make_unique<ShellWindows>(ShellWindows::Services{
-        m_status, SettingsView::Services{windows, *m_gate, [self] {
+        m_status, SettingsView::Services{windows, *m_gate,
+                                         [self] {
                                              if (self)
                                                  self->m_blocker->sweep();
-                                         }}});
+                                         },
+                                         m_updates.get()}});
     wireMenu();
+
+    // An update found or forgotten shows in the menu at once.
+    m_updates->onChange = [self] {
+        if (self)
+            self->updateUI();
+    };
+    m_updates->start();
 
     // Every change of counts or blocking is shown at once, and enforced on
     // the apps already running.
@@ -135,10 +163,40 @@ void AppDelegate::wireMenu()
     connect(menu, &StatusMenu::refreshRequested, this, [this] { m_status.requestCheck(false); });
     connect(menu, &StatusMenu::openQuillstreakRequested, this,
             [this] { m_s.platform.urls->open(m_status.server().studio); });
+    connect(menu, &StatusMenu::checkForUpdatesRequested, m_updates.get(), &UpdateController::checkForUpdates);
     connect(menu, &StatusMenu::quitRequested, m_quitGuard.get(), &QuitGuard::quitWithPhrase);
     connect(menu, &StatusMenu::opened, this, &AppDelegate::menuOpened);
     connect(menu, &StatusMenu::closed, this, &AppDelegate::menuClosed);
     connect(menu, &StatusMenu::rebuilt, this, [this](QMenu *rebuilt) { m_statusItem->setMenu(rebuilt); });
+}
+
+std::unique_ptr<Updater> AppDelegate::makeUpdater(UpdaterDelegate &delegate)
+{
+    if (m_s.updater)
+        return m_s.updater(delegate);
+    // The controller asks for the service only once the build's feed and key are right.
+    const std::optional<UpdateSetup> setup = UpdateSetup::from(m_s.build.feed, m_s.build.publicKey);
+    if (!setup)
+        return nullptr;
+    m_updateWindow = std::make_unique<UpdateWindow>();
+    QPointer<AppDelegate> self(this);
+    return std::make_unique<FeedUpdater>(
+        FeedUpdater::Services{*setup, m_s.build, *m_settings, m_s.clock, m_s.scheduler, m_s.platform.installation.get(),
+                              *m_updateWindow,
+                              [self](const QString &program) { return self && self->relaunch(program); },
+                              QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                                  + QStringLiteral("/updates")},
+        delegate);
+}
+
+bool AppDelegate::relaunch(const QString &program)
+{
+    // Every way out passes the termination rule, an update's too.
+    if (!m_quitGuard->shouldTerminate())
+        return false;
+    m_relaunch = program;
+    m_quit();
+    return true;
 }
 
 void AppDelegate::updateUI()

@@ -3,6 +3,7 @@
 #include "FocusServer.h"
 #include "config/ConfigStore.h"
 #include "status/WordStatus.h"
+#include "updates/BuildInfo.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,6 +18,7 @@ class BrowserWatcher;
 class Clock;
 class HttpClient;
 class PhraseGate;
+class QSettings;
 class QuitGuard;
 class SettingsView;
 class SetupView;
@@ -25,6 +27,10 @@ class SprintWindow;
 struct Platform;
 class StatusItem;
 class StatusMenu;
+class UpdateController;
+class UpdateWindow;
+class Updater;
+class UpdaterDelegate;
 class WarningPanel;
 
 // The composition root: creates every shared object once, wires them in
@@ -42,6 +48,12 @@ public:
         FocusServer server = FocusServer::production();
         QString configPath = {}; // empty: the usual place
         std::function<void()> quit = {}; // ends the application; empty: QCoreApplication::quit
+        BuildInfo build = BuildInfo::compiled();
+        QString settingsPath = {}; // the reminder and the update settings; empty: the usual place
+        // Makes the update service; empty: ours, over the feed.
+        std::function<std::unique_ptr<Updater>(UpdaterDelegate &)> updater = {};
+        // Runs the notice that updates wait for blocking to end; empty: the modal alert.
+        std::function<void()> updateNotice = {};
     };
 
     explicit AppDelegate(Services services, QObject *parent = nullptr);
@@ -60,6 +72,11 @@ public:
     AppBlocker &blocker() { return *m_blocker; }
     BrowserWatcher &browsers() { return *m_browsers; }
     BrowserAccess &browserAccess() { return *m_browserAccess; }
+    UpdateController &updates() { return *m_updates; }
+    UpdateWindow *updateWindow() const { return m_updateWindow.get(); }
+    // The program to start once the application has ended, when an update
+    // ended it.
+    std::optional<QString> relaunchProgram() const { return m_relaunch; }
     SetupView *setupWindow() const;
     SettingsView *settingsWindow() const;
     SprintWindow *sprintWindow() const;
@@ -74,6 +91,8 @@ private:
     void menuOpened();
     void menuClosed();
     void wireMenu();
+    std::unique_ptr<Updater> makeUpdater(UpdaterDelegate &delegate);
+    bool relaunch(const QString &program);
 
     // Order matters: later members use earlier ones.
     Services m_s;
@@ -85,6 +104,9 @@ private:
     std::unique_ptr<BrowserWatcher> m_browsers;
     std::unique_ptr<AppPicker> m_picker;
     std::unique_ptr<PhraseGate> m_gate;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<UpdateWindow> m_updateWindow;
+    std::unique_ptr<UpdateController> m_updates;
     std::unique_ptr<QuitGuard> m_quitGuard;
     std::unique_ptr<StatusMenu> m_menu;
     std::unique_ptr<StatusItem> m_statusItem;
@@ -92,4 +114,6 @@ private:
     Scheduler::TimerId m_sprintTicker = Scheduler::noTimer;
     Scheduler::TimerId m_menuTicker = Scheduler::noTimer;
     Scheduler::TimerId m_browserTicker = Scheduler::noTimer;
+    std::function<void()> m_quit;
+    std::optional<QString> m_relaunch;
 };

@@ -71,4 +71,13 @@ QString quitTitle(bool blocking)
     return blocking ? QStringLiteral("Quit Inkfence\u2026") : QStringLiteral("Quit Inkfence");
 }
 
+QString updateTitle(bool blocking, const std::optional<QString> &availableVersion)
+{
+    if (availableVersion) {
+        return blocking ? QStringLiteral("Update %1 available after session").arg(*availableVersion)
+                        : QStringLiteral("Update available: %1\u2026").arg(*availableVersion);
+    }
+    return blocking ? QStringLiteral("Check for updates after session") : QStringLiteral("Check for Updates\u2026");
+}
+
 } // namespace MenuText

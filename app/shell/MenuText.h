@@ -26,6 +26,10 @@ QString refreshTitle(const std::optional<QDateTime> &deferredUntil, const std::o
 
 QString quitTitle(bool blocking);
 
+// "Update 0.2.0 available after session", "Update available: 0.2.0…",
+// "Check for updates after session" or "Check for Updates…".
+QString updateTitle(bool blocking, const std::optional<QString> &availableVersion);
+
 // Seconds from `now` to `when`, rounded up.
 qint64 secondsUntil(const QDateTime &when, const QDateTime &now);
 

@@ -2,14 +2,19 @@
 
 #include "phrase/PhraseGate.h"
 #include "status/WordStatus.h"
+#include "updates/UpdateController.h"
+
+#include "UpdatePolicy.h"
 
 #include <QPointer>
 
-QuitGuard::QuitGuard(const WordStatus &status, PhraseGate &gate, std::function<void()> terminate, QObject *parent)
+QuitGuard::QuitGuard(const WordStatus &status, PhraseGate &gate, std::function<void()> terminate,
+                     UpdateController *updates, QObject *parent)
     : QObject(parent)
     , m_status(status)
     , m_gate(gate)
     , m_terminate(std::move(terminate))
+    , m_updates(updates)
 {
 }
 
@@ -17,6 +22,11 @@ bool QuitGuard::shouldTerminate()
 {
     if (m_allowQuit)
         return true;
+    const bool updatePending = m_updates && m_updates->updateTerminationPending();
+    if (UpdatePolicy::mustCancelTermination(m_status.blocking(), updatePending)) {
+        m_updates->showBlockingNotice();
+        return false;
+    }
     if (m_status.blocking()) {
         quitWithPhrase();
         return false;
@@ -24,10 +34,12 @@ bool QuitGuard::shouldTerminate()
     return true;
 }
 
-void QuitGuard::requestTermination()
+bool QuitGuard::requestTermination()
 {
-    if (shouldTerminate())
-        m_terminate();
+    if (!shouldTerminate())
+        return false;
+    m_terminate();
+    return true;
 }
 
 void QuitGuard::quitWithPhrase()

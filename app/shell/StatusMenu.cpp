@@ -3,6 +3,7 @@
 #include "config/ConfigStore.h"
 #include "status/WordStatus.h"
 #include "time/Clock.h"
+#include "updates/UpdateController.h"
 
 #include <QAction>
 #include <QMenu>
@@ -85,6 +86,7 @@ QMenu *StatusMenu::rebuild()
     });
     m_refreshItem = nullptr;
     m_sprintItem = nullptr;
+    m_updateItem = nullptr;
 
     if (!c.setupComplete) {
         addInfo(QStringLiteral("Inkfence isn't set up yet"));
@@ -130,6 +132,11 @@ QMenu *StatusMenu::rebuild()
     addCommand(QStringLiteral("Open Quillstreak"), &StatusMenu::openQuillstreakRequested);
     addCommand(QStringLiteral("Settings\u2026"), &StatusMenu::openSettingsRequested, QStringLiteral(","))
         ->setEnabled(m_settingsAvailable);
+    if (m_updates && m_updates->isConfigured()) {
+        m_updateItem = addCommand(MenuText::updateTitle(m_status.blocking(), m_updates->availableVersion()),
+                                  &StatusMenu::checkForUpdatesRequested);
+        m_updateItem->setEnabled(m_updates->validateMenuItem());
+    }
     m_menu->addSeparator();
     addCommand(MenuText::quitTitle(m_status.blocking()), &StatusMenu::quitRequested, QStringLiteral("Q"));
 

@@ -9,6 +9,7 @@
 
 class Clock;
 class ConfigStore;
+class UpdateController;
 class WordStatus;
 
 // The status item's menu, rebuilt from scratch at every change, and the
@@ -33,6 +34,9 @@ public:
     // Windows that do not exist yet leave their items disabled.
     void setSetupAvailable(bool available) { m_setupAvailable = available; }
     void setSettingsAvailable(bool available) { m_settingsAvailable = available; }
+    // The update item follows this controller; without one there is none.
+    void setUpdates(const UpdateController *updates) { m_updates = updates; }
+    QAction *updateItem() const { return m_updateItem; }
 
 Q_SIGNALS:
     void startTodayRequested();
@@ -44,6 +48,7 @@ Q_SIGNALS:
     void openQuillstreakRequested();
     void openSettingsRequested();
     void openSetupRequested();
+    void checkForUpdatesRequested();
     void quitRequested();
 
     void opened();
@@ -61,6 +66,8 @@ private:
     QPointer<QMenu> m_menu;
     QPointer<QAction> m_refreshItem;
     QPointer<QAction> m_sprintItem;
+    QPointer<QAction> m_updateItem;
+    const UpdateController *m_updates = nullptr;
     bool m_setupAvailable = false;
     bool m_settingsAvailable = false;
     bool m_rebuildWhenClosed = false;

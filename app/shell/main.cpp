@@ -7,11 +7,25 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcessEnvironment>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
-int main(int argc, char *argv[])
+namespace {
+
+struct Outcome {
+    int status = 0;
+    // An update ended the run: the program to start in this one's place.
+    std::optional<QString> relaunch;
+};
+
+// Everything of one run; all of it is gone when this returns, the claim on
+// being the one Inkfence included, so a relaunched program can take it.
+Outcome run(int argc, char *argv[])
 {
     QStringList urls;
     for (int i = 1; i < argc; ++i)
@@ -26,13 +40,13 @@ int main(int argc, char *argv[])
         // starts us with one) and leave.
         QCoreApplication forwarder(argc, argv);
         if (urls.isEmpty() || instance->forward(urls))
-            return 0;
+            return {};
         std::fputs("inkfence: Inkfence is already running but did not take the address.\n", stderr);
-        return 1;
+        return {1};
     }
     case AppInstance::Claim::Failed:
         std::fprintf(stderr, "inkfence: %s\n", qPrintable(instance->errorString()));
-        return 1;
+        return {1};
     }
 
     QApplication app(argc, argv);
@@ -49,5 +63,21 @@ int main(int argc, char *argv[])
     instance->listen(); // without it Inkfence still runs; only hand-overs fail
     delegate.launch();
     delegate.openUrls(urls);
-    return app.exec();
+    const int status = QApplication::exec();
+    return {status, delegate.relaunchProgram()};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const Outcome outcome = run(argc, argv);
+    if (!outcome.relaunch)
+        return outcome.status;
+    // The updated program takes this process's place, as a new start.
+    const QByteArray program = QFile::encodeName(*outcome.relaunch);
+    char *const args[] = {const_cast<char *>(program.constData()), nullptr};
+    ::execv(program.constData(), args);
+    std::fprintf(stderr, "inkfence: the updated Inkfence could not be started: %s\n", std::strerror(errno));
+    return 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../updates/FakeUpdater.h"
 #include "FakeBrowserExtensions.h"
 #include "FakeHttpClient.h"
 #include "FakeWindowSystem.h"
@@ -25,13 +26,14 @@
 
 // The whole application on doubles: a manual clock in New York, a virtual
 // scheduler, a fake service, and a platform of stand-ins. `quits` counts
-// the times the application really ended.
+// the times the application really ended. Its build has no update feed
+// unless the test gives one; the update service it then makes is a fake.
 struct AppFixture {
     struct Online final : NetworkStatus {
         bool isOnline() const override { return true; }
     };
 
-    AppFixture()
+    explicit AppFixture(BuildInfo build = {})
         : clock(QDateTime(QDate(2025, 1, 14), QTime(14, 0), QTimeZone("America/New_York")),
                 QTimeZone("America/New_York"))
         , scheduler(clock)
@@ -54,7 +56,14 @@ struct AppFixture {
         app = std::make_unique<AppDelegate>(AppDelegate::Services{clock, scheduler, http, platform,
                                                                   FocusServer::production(),
                                                                   dir.filePath(QStringLiteral("config.json")),
-                                                                  [this] { ++quits; }});
+                                                                  [this] { ++quits; }, std::move(build),
+                                                                  dir.filePath(QStringLiteral("Inkfence.conf")),
+                                                                  [this](UpdaterDelegate &delegate) {
+                                                                      auto made = std::make_unique<FakeUpdater>(delegate);
+                                                                      updater = made.get();
+                                                                      return made;
+                                                                  },
+                                                                  [this] { ++updateNotices; }});
     }
 
     static QString token() { return QString::fromLatin1(ServiceConfig::tokenPrefix) + QString(43, QLatin1Char('t')); }
@@ -109,5 +118,7 @@ struct AppFixture {
     FakeWorkspace *workspace = nullptr;
     FakeBrowserExtensions *extensions = nullptr;
     int quits = 0;
+    FakeUpdater *updater = nullptr;
+    int updateNotices = 0;
     std::unique_ptr<AppDelegate> app;
 };

@@ -6,6 +6,7 @@
 
 using namespace Qt::StringLiterals;
 Q_DECLARE_METATYPE(std::optional<Sprint>)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 const QDateTime now(QDate(2025, 1, 14), QTime(14, 0), Qt::UTC);
@@ -78,6 +79,25 @@ private Q_SLOTS:
         QFETCH(QString, title);
         const auto at = [](qint64 ms) { return ms < 0 ? std::optional<QDateTime>() : std::optional(now.addMSecs(ms)); };
         QCOMPARE(MenuText::refreshTitle(at(deferredMs), at(timerMs), now, QTimeZone("UTC")), title);
+    }
+
+    void updateTitle_data()
+    {
+        QTest::addColumn<bool>("blocking");
+        QTest::addColumn<std::optional<QString>>("version");
+        QTest::addColumn<QString>("title");
+        const std::optional<QString> v(u"0.2.0"_s);
+        QTest::newRow("blocking, update known") << true << v << u"Update 0.2.0 available after session"_s;
+        QTest::newRow("blocking, none known") << true << std::optional<QString>() << u"Check for updates after session"_s;
+        QTest::newRow("free, update known") << false << v << u"Update available: 0.2.0\u2026"_s;
+        QTest::newRow("free, none known") << false << std::optional<QString>() << u"Check for Updates\u2026"_s;
+    }
+    void updateTitle()
+    {
+        QFETCH(bool, blocking);
+        QFETCH(std::optional<QString>, version);
+        QFETCH(QString, title);
+        QCOMPARE(MenuText::updateTitle(blocking, version), title);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "platform/linux/desktop/SingleInstance.h"
 #include "platform/linux/gui/PortalColorScheme.h"
 #include "platform/linux/gui/XcbWindowSystem.h"
+#include "platform/linux/updates/LinuxInstallation.h"
 #include "platform/linux/workspace/ProcWorkspace.h"
 
 #include <QCoreApplication>
@@ -60,6 +61,7 @@ Platform services()
     p.workspace = std::make_unique<ProcWorkspace>();
     p.networkStatus = std::make_unique<NetlinkNetworkStatus>();
     p.browserExtensions = startBrowserBridge();
+    p.installation = std::make_unique<LinuxInstallation>(QCoreApplication::applicationFilePath());
     p.deviceName = [] { return deviceName(); };
     return p;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/BrowserExtensions.h"
 #include "platform/ColorSchemeSource.h"
+#include "platform/LoginItems.h"
 #include "platform/NetworkStatus.h"
 #include "platform/SessionEnd.h"
 #include "platform/SystemEvents.h"
@@ -29,6 +30,7 @@ struct Platform {
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<BrowserExtensions> browserExtensions;
     std::unique_ptr<NetworkStatus> networkStatus;
+    std::unique_ptr<LoginItems> loginItems;
     // The computer's name, read each time it is asked.
     std::function<QString()> deviceName;
 };

@@ -2,6 +2,7 @@
 
 #include "FakeBrowserExtensions.h"
 #include "FakeHttpClient.h"
+#include "FakeLoginItems.h"
 #include "FakeWindowSystem.h"
 #include "FakeWorkspace.h"
 #include "ManualClock.h"
@@ -50,6 +51,9 @@ struct AppFixture {
         extensions = fakeExtensions.get();
         platform.browserExtensions = std::move(fakeExtensions);
         platform.networkStatus = std::make_unique<Online>();
+        auto fakeLoginItems = std::make_unique<FakeLoginItems>();
+        loginItems = fakeLoginItems.get();
+        platform.loginItems = std::move(fakeLoginItems);
         platform.deviceName = [] { return QStringLiteral("Desk"); };
         app = std::make_unique<AppDelegate>(AppDelegate::Services{clock, scheduler, http, platform,
                                                                   FocusServer::production(),
@@ -108,6 +112,7 @@ struct AppFixture {
     RecordingUrlOpener *urls = nullptr;
     FakeWorkspace *workspace = nullptr;
     FakeBrowserExtensions *extensions = nullptr;
+    FakeLoginItems *loginItems = nullptr;
     int quits = 0;
     std::unique_ptr<AppDelegate> app;
 };

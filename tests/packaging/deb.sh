@@ -37,9 +37,11 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libqt6dbus6 libqt6network6 libsecret-1-0 libxcb-res0 qt6-qpa-plugins; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
-# Maintainer scripts would be code that removal has to undo; there are none.
+# Removal takes everything: no maintainer scripts whose work would need
+# undoing, and no conffiles, which apt-get remove leaves behind.
 dpkg-deb --ctrl-tarfile "$deb" | tar -t >"$work/control-files"
-grep -Eq '(^|/)(pre|post)(inst|rm)$' "$work/control-files" && fail "maintainer scripts in the package: $(tr '\n' ' ' <"$work/control-files")"
+grep -Eq '(^|/)((pre|post)(inst|rm)|conffiles)$' "$work/control-files" \
+    && fail "maintainer scripts or conffiles in the package: $(tr '\n' ' ' <"$work/control-files")"
 
 # Every file and link, exactly: nothing missing, nothing stray (a test
 # program or a build tool), all owned by root.

@@ -3,10 +3,12 @@
 # its file list checked, unpacked into a throw-away root, and the files that
 # name places of the install read there as the desktop and the browsers
 # read them.
+# Last, the unpacked program is started, which needs the throw-away
+# desktop of desktop-session.sh.
 # Needs: BUILD (the build tree), CPACK, VERSION, EXTENSION (the build's
 # unpacked extension).
 set -euo pipefail
-: "${BUILD:?}" "${CPACK:?}" "${VERSION:?}" "${EXTENSION:?}"
+: "${BUILD:?}" "${CPACK:?}" "${VERSION:?}" "${EXTENSION:?}" "${DISPLAY:?run inside desktop-session.sh}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -155,6 +157,29 @@ for line in bad:
     print(line, file=sys.stderr)
 sys.exit(1 if bad else 0)
 PY
+
+# The unpacked program starts from the installed layout: it finds the host
+# and the extension beside it and points the user's browsers at that host.
+mkdir -p "$XDG_DATA_HOME/Inkfence" "$XDG_CONFIG_HOME/chromium"
+echo '{"setupComplete": true}' >"$XDG_DATA_HOME/Inkfence/config.json"
+"$root/usr/bin/inkfence" >"$work/app.log" 2>&1 &
+app=$!
+user_manifest=$XDG_CONFIG_HOME/chromium/NativeMessagingHosts/$manifest
+for _ in $(seq 200); do
+    [[ -s $user_manifest ]] && break
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+done
+if [[ -s $user_manifest ]]; then
+    path=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["path"])' "$user_manifest")
+    [[ $path == "$root/usr/libexec/inkfence/inkfence-browser-host" ]] \
+        || fail "the unpacked program names the host $path"
+else
+    cat "$work/app.log" >&2
+    fail "the unpacked program wrote no host manifest for Chromium"
+fi
+kill -TERM "$app" 2>/dev/null || true
+wait "$app" || fail "the unpacked program exited with status $? on SIGTERM"
 
 if ((failures)); then
     echo "$failures check(s) failed" >&2

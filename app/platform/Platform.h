@@ -3,6 +3,7 @@
 #include "platform/BrowserExtensions.h"
 #include "platform/ColorSchemeSource.h"
 #include "platform/Installation.h"
+#include "platform/LoginItems.h"
 #include "platform/NetworkStatus.h"
 #include "platform/SessionEnd.h"
 #include "platform/SystemEvents.h"
@@ -32,6 +33,7 @@ struct Platform {
     std::unique_ptr<NetworkStatus> networkStatus;
     // May be null: then updates can be found but not installed.
     std::unique_ptr<Installation> installation;
+    std::unique_ptr<LoginItems> loginItems;
     // The computer's name, read each time it is asked.
     std::function<QString()> deviceName;
 };

@@ -71,7 +71,7 @@ void AppDelegate::launch()
     m_menu->setUpdates(m_updates.get());
     m_statusItem = std::make_unique<StatusItem>();
     const WindowServices windows{m_config, m_status, workspace, *m_s.platform.browserExtensions, *m_browserAccess,
-                                 *m_picker, m_s.scheduler};
+                                 *m_picker, m_s.scheduler, *m_s.platform.loginItems};
     m_windows = std::make_unique<ShellWindows>(ShellWindows::Services{
         m_status, SettingsView::Services{windows, *m_gate,
                                          [self] {

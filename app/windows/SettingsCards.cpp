@@ -1,9 +1,12 @@
 // The settings window's cards below the daily one: blocked apps and
-// websites, browser access, enforcement, the account and updates.
+// websites, browser access, enforcement (with start at login), the account
+// and updates.
 #include "windows/SettingsView.h"
 
 #include "BlockRules.h"
 #include "config/ConfigStore.h"
+#include "phrase/PhraseGate.h"
+#include "platform/LoginItems.h"
 #include "status/WordStatus.h"
 #include "updates/UpdateCardText.h"
 #include "updates/UpdateController.h"
@@ -22,6 +25,7 @@
 #include "windows/kit/SectionCard.h"
 #include "windows/kit/Stepper.h"
 #include "windows/kit/SymbolLabel.h"
+#include "windows/kit/ToggleRow.h"
 #include "windows/kit/ThemedLabel.h"
 
 #include <QHBoxLayout>
@@ -200,7 +204,39 @@ SectionCard *SettingsView::enforcementCard()
     connect(m_stepper, &Stepper::stepped, this, [this](int seconds) {
         m_s.windows.config.update([seconds](Config &c) { c.warningSeconds = seconds; });
     });
+
+    auto *box = new RowsBox;
+    m_startAtLogin = new ToggleRow(u"Start Inkfence at login"_s,
+                                   u"Without it, nothing is blocked until you open Inkfence yourself."_s);
+    box->addRow(m_startAtLogin);
+    card->content()->addWidget(box);
+    m_startAtLoginProblem = new Note(u"Your desktop's autostart folder could not be changed."_s, ThemeColor::Error);
+    card->content()->addWidget(m_startAtLoginProblem);
+    connect(m_startAtLogin, &ToggleRow::toggled, this, &SettingsView::startAtLoginFlipped);
+    showStartAtLogin(false);
     return card;
+}
+
+void SettingsView::startAtLoginFlipped(bool on)
+{
+    LoginItems &items = m_s.windows.loginItems;
+    if (on || !m_s.windows.status.blocking()) {
+        showStartAtLogin(!items.setEnabled(on));
+        return;
+    }
+    // Not starting with the session is a way out of tomorrow's block.
+    QPointer<SettingsView> self(this);
+    m_s.gate.require(u"turning off start at login"_s, [self] {
+        if (self)
+            self->showStartAtLogin(!self->m_s.windows.loginItems.setEnabled(false));
+    });
+    showStartAtLogin(false);
+}
+
+void SettingsView::showStartAtLogin(bool changeFailed)
+{
+    m_startAtLogin->setOn(m_s.windows.loginItems.isEnabled());
+    m_startAtLoginProblem->setVisible(changeFailed);
 }
 
 QString SettingsView::forceQuitText() const

@@ -259,6 +259,8 @@ void SettingsView::showEvent(QShowEvent *event)
         m_s.windows.scheduler.cancel(*pending);
         *pending = Scheduler::noTimer;
     }
+    // Start at login may have been changed in the desktop's own settings.
+    showStartAtLogin(false);
     m_goalField->setText(QString::number(m_s.windows.config.config().goal));
     m_minutesField->setText(QString::number(m_s.windows.config.config().minutesGoal));
     m_s.windows.status.requestCheck(true);

@@ -26,8 +26,9 @@ class UpdateSettingsCard;
 
 // Where everything is changed after setup. Each change is written at once,
 // under the rules that make escaping a commitment hard: while blocking, a
-// lowered goal waits until tomorrow, and Always on, today's block and every
-// blocked app or site can only be given up with the commitment phrase.
+// lowered goal waits until tomorrow, and Always on, today's block, start at
+// login and every blocked app or site can only be given up with the
+// commitment phrase.
 class SettingsView final : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +60,7 @@ public:
     EditField *domainField() const { return m_domainField; }
     ToggleRow *alwaysOnRow() const { return m_alwaysOn; }
     Stepper *warningStepper() const { return m_stepper; }
+    ToggleRow *startAtLoginRow() const { return m_startAtLogin; }
     ScrollArea *scrollArea() const { return m_scroll; }
     // The card with this title.
     SectionCard *card(const QString &title) const;
@@ -96,6 +98,10 @@ private:
     void tellStatus();
     void goalEdited(Goal which);
     void alwaysOnFlipped(bool on);
+    void startAtLoginFlipped(bool on);
+    // The switch shows whether Inkfence starts at login now; the note
+    // says when the last change could not be made.
+    void showStartAtLogin(bool changeFailed);
     void startToday();
     void stopToday();
     void removeGuarded(const QString &name, std::function<void()> remove);
@@ -125,6 +131,8 @@ private:
     Note *m_domainProblem = nullptr;
     ThemedLabel *m_forceQuit = nullptr;
     Stepper *m_stepper = nullptr;
+    ToggleRow *m_startAtLogin = nullptr;
+    Note *m_startAtLoginProblem = nullptr;
     SectionCard *m_account = nullptr;
     QWidget *m_accountRow = nullptr;
     UpdateSettingsCard *m_updates = nullptr;

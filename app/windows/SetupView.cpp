@@ -2,6 +2,7 @@
 
 #include "BlockRules.h"
 #include "config/ConfigStore.h"
+#include "platform/LoginItems.h"
 #include "status/WordStatus.h"
 #include "windows/AppPicker.h"
 #include "windows/SetupText.h"
@@ -228,6 +229,9 @@ void SetupView::addTypedSite()
 void SetupView::finish(bool start)
 {
     m_model.save(m_s.config, start);
+    // Blocking only works while Inkfence runs, so from now on it starts
+    // with the session; the settings window can turn that off.
+    m_s.loginItems.setEnabled(true);
     m_s.status.announce();
     m_s.status.requestCheck(false);
     Q_EMIT finished();

@@ -6,6 +6,7 @@ class AppPicker;
 class BrowserAccess;
 class BrowserExtensions;
 class ConfigStore;
+class LoginItems;
 class Scheduler;
 class WordStatus;
 class Workspace;
@@ -20,6 +21,7 @@ struct WindowServices {
     BrowserAccess &access;
     AppPicker &picker;
     Scheduler &scheduler;
+    LoginItems &loginItems;
 
     BrowserAccessList::Services browserAccess() const { return {access, workspace, extensions, scheduler}; }
 };

@@ -104,6 +104,13 @@ wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Set Up Inkfence\$' 
     || fail "Start did not end the assistant"
 echo "finished with Start"
 
+# From now on the desktop starts this very program at login.
+autostart=$XDG_CONFIG_HOME/autostart/com.quillstreak.inkfence.desktop
+[[ -f "$autostart" ]] || fail "finishing setup wrote no autostart entry"
+desktop-file-validate "$autostart" || fail "desktop-file-validate rejects the autostart entry"
+grep -qxF "TryExec=$INKFENCE" "$autostart" || fail "the autostart entry does not start $INKFENCE: $(cat "$autostart")"
+echo "Inkfence starts at login"
+
 python3 - "$config" <<'PY' || fail "the configuration does not hold what was chosen: $(cat "$config")"
 import datetime, json, sys
 c = json.load(open(sys.argv[1]))

@@ -3,6 +3,7 @@
 #include "../updates/FakeUpdater.h"
 #include "FakeBrowserExtensions.h"
 #include "FakeHttpClient.h"
+#include "FakeLoginItems.h"
 #include "FakeWindowSystem.h"
 #include "FakeWorkspace.h"
 #include "ManualClock.h"
@@ -52,6 +53,9 @@ struct AppFixture {
         extensions = fakeExtensions.get();
         platform.browserExtensions = std::move(fakeExtensions);
         platform.networkStatus = std::make_unique<Online>();
+        auto fakeLoginItems = std::make_unique<FakeLoginItems>();
+        loginItems = fakeLoginItems.get();
+        platform.loginItems = std::move(fakeLoginItems);
         platform.deviceName = [] { return QStringLiteral("Desk"); };
         app = std::make_unique<AppDelegate>(AppDelegate::Services{clock, scheduler, http, platform,
                                                                   FocusServer::production(),
@@ -117,6 +121,7 @@ struct AppFixture {
     RecordingUrlOpener *urls = nullptr;
     FakeWorkspace *workspace = nullptr;
     FakeBrowserExtensions *extensions = nullptr;
+    FakeLoginItems *loginItems = nullptr;
     int quits = 0;
     FakeUpdater *updater = nullptr;
     int updateNotices = 0;

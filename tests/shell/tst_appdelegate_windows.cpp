@@ -77,12 +77,15 @@ private Q_SLOTS:
         QCOMPARE(setup->step(), 1);
         QCOMPARE(setup->pos(), QPoint(40, 50));
 
-        // Finishing ends the window; the menu follows the new state.
+        // Finishing ends the window and makes the platform start Inkfence
+        // at login; the menu follows the new state.
+        QVERIFY(!f.loginItems->enabled);
         setup->finish(false);
         settle();
         QVERIFY(!setup);
         QVERIFY(!f.app->setupWindow());
         QVERIFY(f.app->config().config().setupComplete);
+        QVERIFY(f.loginItems->enabled);
         QVERIFY(!f.item(u"Set Up Inkfence\u2026"_s));
         QVERIFY(f.item(u"Start Blocking Until 500 words"_s));
 

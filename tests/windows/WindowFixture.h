@@ -5,18 +5,21 @@
 #include "FakeWorkspace.h"
 #include "ModalDriver.h"
 #include "enforcement/BrowserAccess.h"
+#include "platform/linux/XdgAutostart.h"
 #include "windows/AppPicker.h"
 #include "windows/WindowServices.h"
 #include "windows/kit/Theme.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 // The world of the setup assistant and the settings window: the engine
 // fixture (manual clock, virtual scheduler, fake service, a temporary
-// configuration) and a desktop of fake applications and extensions.
+// configuration), a desktop of fake applications and extensions, and a
+// real autostart folder in a temporary config home.
 struct WindowFixture {
     WindowFixture()
     {
@@ -33,7 +36,10 @@ struct WindowFixture {
         };
     }
 
-    WindowServices services() { return {f.config, *f.status, workspace, extensions, access, picker, f.scheduler}; }
+    WindowServices services()
+    {
+        return {f.config, *f.status, workspace, extensions, access, picker, f.scheduler, loginItems};
+    }
 
     // Shows a window and makes it the active one, as opening it does.
     static void present(QWidget &window)
@@ -67,4 +73,7 @@ struct WindowFixture {
     FakeBrowserExtensions extensions;
     BrowserAccess access{{workspace, extensions, f.clock}};
     AppPicker picker{workspace};
+    // Start at login as the desktop sees it, in a config home of its own.
+    QTemporaryDir configHome;
+    XdgAutostart loginItems{configHome.path(), QStringLiteral("/usr/bin/inkfence")};
 };

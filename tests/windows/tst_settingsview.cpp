@@ -311,6 +311,74 @@ private Q_SLOTS:
         QCOMPARE(s.view->notes(daily).last(), SettingsText::alwaysOnNote(false));
     }
 
+    void startAtLoginOffAndOnAtOnceWhileNotBlocking()
+    {
+        SettingsFixture s;
+        QVERIFY(s.loginItems.setEnabled(true)); // as setup left it
+        s.open();
+        QVERIFY(!s.f.status->blocking());
+        QVERIFY(s.view->startAtLoginRow()->isOn());
+        s.click(s.view->startAtLoginRow()->toggle());
+        QVERIFY(!s.gate.isOpen());
+        QVERIFY(!s.loginItems.isEnabled());
+        QVERIFY(!QFile::exists(s.loginItems.path()));
+        QVERIFY(!s.view->startAtLoginRow()->isOn());
+        s.click(s.view->startAtLoginRow()->toggle());
+        QVERIFY(!s.gate.isOpen());
+        QVERIFY(s.loginItems.isEnabled());
+        QVERIFY(s.view->startAtLoginRow()->isOn());
+        QVERIFY(s.view->notes(u"Enforcement"_s).isEmpty());
+    }
+
+    void startAtLoginTakesThePhraseWhileBlocking()
+    {
+        SettingsFixture s(true);
+        QVERIFY(s.loginItems.setEnabled(true));
+        s.open();
+        QVERIFY(s.f.status->blocking());
+        s.click(s.view->startAtLoginRow()->toggle());
+        QVERIFY(s.phrase());
+        QVERIFY(s.phrase()->phrase().contains(u"I am deciding that turning off start at login matters more"_s));
+        QVERIFY(s.view->startAtLoginRow()->isOn());
+        QVERIFY(s.loginItems.isEnabled());
+        s.cancelThePhrase();
+        QVERIFY(s.loginItems.isEnabled());
+        QVERIFY(s.view->startAtLoginRow()->isOn());
+
+        s.click(s.view->startAtLoginRow()->toggle());
+        s.typeThePhrase();
+        QVERIFY(!s.loginItems.isEnabled());
+        QVERIFY(!s.view->startAtLoginRow()->isOn());
+
+        // Switching it on never asks.
+        s.click(s.view->startAtLoginRow()->toggle());
+        QVERIFY(!s.gate.isOpen());
+        QVERIFY(s.loginItems.isEnabled());
+    }
+
+    void startAtLoginShowsWhatTheDesktopHas()
+    {
+        SettingsFixture s;
+        // A file where the autostart folder would be: nothing can be written.
+        QFile inTheWay(s.configHome.filePath(u"autostart"_s));
+        QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+        inTheWay.close();
+        s.open();
+        QVERIFY(!s.view->startAtLoginRow()->isOn());
+        s.click(s.view->startAtLoginRow()->toggle());
+        QVERIFY(!s.view->startAtLoginRow()->isOn());
+        QCOMPARE(s.view->notes(u"Enforcement"_s),
+                 QStringList{u"Your desktop's autostart folder could not be changed."_s});
+
+        // Turned on elsewhere meanwhile: showing the window again shows it.
+        QVERIFY(inTheWay.remove());
+        QVERIFY(XdgAutostart(s.configHome.path(), u"/usr/bin/inkfence"_s).setEnabled(true));
+        s.view->hide();
+        s.open();
+        QVERIFY(s.view->startAtLoginRow()->isOn());
+        QVERIFY(s.view->notes(u"Enforcement"_s).isEmpty());
+    }
+
     void todaysButtons()
     {
         SettingsFixture s(false);

@@ -254,8 +254,14 @@ private Q_SLOTS:
         QCOMPARE(s.subtitle(),
                  std::optional(u"Inkfence will block 1 app and 5 websites until you've written 30 minutes today."_s));
 
+        QVERIFY(!QFile::exists(s.loginItems.path())); // only finishing writes it
         s.press(start ? u"Start blocking now"_s : u"Finish without starting"_s);
         QCOMPARE(s.finishes, 1);
+        // From now on Inkfence starts with the session, either way.
+        QVERIFY(s.loginItems.isEnabled());
+        QFile entry(s.loginItems.path());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QCOMPARE(entry.readAll(), XdgAutostart::entry(u"/usr/bin/inkfence"_s));
         QVERIFY(s.f.announcements > announcedBefore);
         for (const Config &c : {s.f.config.config(), reread(s.f.config.filePath())}) {
             QCOMPARE(c.goal, 0);

@@ -5,6 +5,7 @@
 #include "platform/linux/NetlinkNetworkStatus.h"
 #include "platform/linux/RuntimeFolder.h"
 #include "platform/linux/SecretServiceTokenStore.h"
+#include "platform/linux/XdgAutostart.h"
 #include "platform/linux/browser/BridgePaths.h"
 #include "platform/linux/browser/BrowserBridge.h"
 #include "platform/linux/browser/NativeHostManifests.h"
@@ -62,6 +63,8 @@ Platform services()
     p.networkStatus = std::make_unique<NetlinkNetworkStatus>();
     p.browserExtensions = startBrowserBridge();
     p.installation = std::make_unique<LinuxInstallation>(QCoreApplication::applicationFilePath());
+    p.loginItems = std::make_unique<XdgAutostart>(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                                                  QCoreApplication::applicationFilePath());
     p.deviceName = [] { return deviceName(); };
     return p;
 }

@@ -1,0 +1,55 @@
+# Runs while Inkfence is installed, for the prefix really installed to
+# (CPack's /usr, or what cmake --install was given): the files that name
+# absolute places of the install are made here, so they always name the
+# install they belong to.
+set(prefix "${CMAKE_INSTALL_PREFIX}")
+# One work folder per install destination, so that a package being made
+# and an install elsewhere never write the same file.
+string(MD5 destination "$ENV{DESTDIR}${prefix}")
+set(work "${INKFENCE_PACKAGING_WORK}/installed/${destination}")
+file(MAKE_DIRECTORY "${work}")
+
+# D-Bus activation starts the installed program.
+set(INKFENCE_DBUS_EXEC "${prefix}/${INKFENCE_BINDIR}/inkfence")
+configure_file("${INKFENCE_PACKAGING_SOURCE}/com.quillstreak.inkfence.service.in"
+    "${work}/com.quillstreak.inkfence.service" @ONLY)
+file(INSTALL "${work}/com.quillstreak.inkfence.service" DESTINATION "${prefix}/${INKFENCE_DATADIR}/dbus-1/services")
+
+# One native-messaging host manifest for the whole system, naming the
+# installed host.
+set(manifests "${prefix}/${INKFENCE_DATADIR}/inkfence/native-messaging-hosts")
+set(manifest_name com.quillstreak.inkfence.json)
+execute_process(COMMAND "${INKFENCE_MANIFEST_TOOL}" "${prefix}/${INKFENCE_HOST_DIR}/${INKFENCE_HOST_PROGRAM}"
+    "${work}/${manifest_name}" RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "The native-messaging host manifest could not be made.")
+endif()
+file(INSTALL "${work}/${manifest_name}" DESTINATION "${manifests}")
+
+# Browsers and Debian's Chromium look in fixed places under /etc and /usr,
+# which only an install to /usr may claim. Links there, not copies: files
+# in /etc would be conffiles, which removing the package leaves behind.
+if(NOT prefix STREQUAL "/usr")
+    return()
+endif()
+foreach(folder IN LISTS INKFENCE_SYSTEM_MANIFEST_FOLDERS)
+    file(MAKE_DIRECTORY "$ENV{DESTDIR}${folder}")
+    message(STATUS "Installing: $ENV{DESTDIR}${folder}/${manifest_name}")
+    # A link left by an earlier install into the same staging folder points
+    # nowhere there, and would not be replaced.
+    file(REMOVE "$ENV{DESTDIR}${folder}/${manifest_name}")
+    file(CREATE_LINK "${manifests}/${manifest_name}" "$ENV{DESTDIR}${folder}/${manifest_name}" SYMBOLIC)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${folder}/${manifest_name}")
+endforeach()
+
+# Debian's Chromium loads every unpacked extension under this folder at
+# start. A link keeps one copy: the extension Chromium loads is always the
+# one the app's help page shows, and its id comes from its key, not its
+# place.
+set(chromium_extensions "${prefix}/share/chromium/extensions")
+file(RELATIVE_PATH target "${chromium_extensions}" "${prefix}/${INKFENCE_EXTENSION_DIR}")
+file(MAKE_DIRECTORY "$ENV{DESTDIR}${chromium_extensions}")
+message(STATUS "Installing: $ENV{DESTDIR}${chromium_extensions}/inkfence")
+file(REMOVE "$ENV{DESTDIR}${chromium_extensions}/inkfence")
+file(CREATE_LINK "${target}" "$ENV{DESTDIR}${chromium_extensions}/inkfence" SYMBOLIC)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${chromium_extensions}/inkfence")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QProcess>
@@ -47,11 +48,17 @@ public:
     // The value of `expression` run in the tab's page; `asUser` runs it as
     // if the user had clicked, so that it may open windows.
     std::optional<QJsonValue> evaluate(const QString &id, const QString &expression, bool asUser = false);
+    // Sends the tab to `url` as an address typed in would. Returns once
+    // Chromium has answered (when the navigation has committed, failed or
+    // been replaced) or after a bounded wait.
+    void navigate(const QString &id, const QString &url);
     // The native hosts this Chromium has started and that still run.
     QList<qint64> hosts() const;
 
 private:
     std::optional<QByteArray> devTools(const QByteArray &method, const QString &path);
+    // One DevTools method on the tab's page; its result.
+    std::optional<QJsonObject> call(const QString &id, const QString &method, const QJsonObject &params);
 
     Options m_options;
     QTemporaryDir m_profile;

@@ -74,7 +74,7 @@ bool ChromiumSession::start()
     QStringList args{u"--headless=new"_s, u"--no-sandbox"_s, u"--disable-gpu"_s, u"--no-first-run"_s,
                      u"--disable-background-networking"_s, u"--disable-component-update"_s, u"--disable-sync"_s,
                      u"--user-data-dir="_s + m_profile.path(), u"--remote-debugging-port=0"_s,
-                     u"--host-resolver-rules=MAP *.test 127.0.0.1"_s,
+                     u"--host-resolver-rules=MAP * 127.0.0.1"_s,
                      // A page may open many tabs at once: one DevTools call per
                      // tab costs a tenth of a second or more.
                      u"--disable-popup-blocking"_s};

@@ -11,8 +11,9 @@
 
 // A headless Debian Chromium for tests and benchmarks: a profile of its own
 // in a temporary folder, the Inkfence extension and its native host when
-// asked, every *.test name resolved to this machine, and its tabs driven
-// through the DevTools endpoints. The destructor ends it.
+// asked, every host name resolved to this machine (so that nothing leaves
+// it), and its tabs driven through the DevTools endpoints. The destructor
+// ends it.
 class ChromiumSession {
 public:
     struct Options {

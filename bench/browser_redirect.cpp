@@ -3,14 +3,21 @@
 //   navigation  a tab already open is sent to a blocked address within five
 //               seconds of a scan; from the navigation's start to the
 //               request for the blocked page (the goal is 150 ms or less),
-//               and from the page's commit, which is when the extension
-//               first hears of the new address;
+//               from the page's commit when it still commits, and how often
+//               the blocked site itself was asked for its page;
+//   tick        a tab on a site that is not blocked yet; the site is listed
+//               at a random moment between two ticks (as when blocking
+//               starts), and the next tick's scan sends the tab away; from
+//               the listing to the request for the blocked page (the goal
+//               is 1.6 s or less for the worst);
 //   scan        from the scan sent to the count received, with tabs waiting
 //               on blocked hosts, and until the last blocked page is asked for.
 // The figures are printed, never asserted.
 //   bench_browser_redirect [ROUNDS]
 
 #include "ChromiumBridge.h"
+
+#include "enforcement/BrowserWatcher.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -22,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +59,13 @@ std::optional<qint64> blockedPageAsked(const LoopbackPages &pages, const QString
             return request.atNs;
     }
     return std::nullopt;
+}
+
+bool siteAsked(const LoopbackPages &pages, const QString &site)
+{
+    const QList<LoopbackPages::Request> &requests = pages.requests();
+    return std::any_of(requests.begin(), requests.end(),
+                       [&](const LoopbackPages::Request &request) { return request.host == site; });
 }
 
 void report(const char *what, QList<double> ms)
@@ -83,6 +98,7 @@ int main(int argc, char *argv[])
     // The extension hears of a navigation when its page commits, so the
     // commit is timed too, from DevTools' frameNavigated.
     QList<double> navigation, afterCommit;
+    int siteItselfAsked = 0;
     QHash<QString, qint64> committed;
     const std::optional<QString> tab = world.chromium().open(pages.url(u"start.test"_s));
     QWebSocket devTools;
@@ -110,9 +126,41 @@ int main(int argc, char *argv[])
             navigation << (*blockedPageAsked(pages, site) - sent) / 1e6;
             if (committed.contains(site))
                 afterCommit << (*blockedPageAsked(pages, site) - committed.value(site)) / 1e6;
+            siteItselfAsked += siteAsked(pages, site) ? 1 : 0;
         }
     }
     devTools.close();
+
+    // Tick: the app's ticks, every BrowserWatcher::tickMsecs and never while
+    // the last scan is out, each a scan of Chromium with the listed sites.
+    QStringList listed{u"none.test"_s};
+    bool scanning = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (scanning)
+            return;
+        scanning = true;
+        world.bridge().scan(ChromiumBridge::browser, listed, blockedPage,
+                            [&scanning](BrowserExtensions::Scan) { scanning = false; });
+    });
+    ticker.start(BrowserWatcher::tickMsecs);
+    QList<double> throughTick;
+    std::mt19937 random(9);
+    for (int i = 0; i < rounds; ++i) {
+        const QString site = u"r%1.tick.test"_s.arg(i);
+        const std::optional<QString> id = world.chromium().open(pages.url(site));
+        if (!id)
+            continue;
+        waitFor([&] { return siteAsked(pages, site); }, 5000);
+        spin(200 + int(random() % BrowserWatcher::tickMsecs));
+        listed = QStringList{site};
+        const qint64 from = pages.clock().nsecsElapsed();
+        if (waitFor([&] { return blockedPageAsked(pages, site).has_value(); }, 5000))
+            throughTick << (*blockedPageAsked(pages, site) - from) / 1e6;
+        world.chromium().close(*id);
+    }
+    ticker.stop();
+    waitFor([&] { return !scanning; }, 10000);
 
     // Scan: five tabs on blocked hosts, opened before the domains are known.
     QList<double> answered, lastAsked;
@@ -146,7 +194,10 @@ int main(int argc, char *argv[])
     }
 
     report("navigation -> blocked page asked for", navigation);
-    report("  of which: page committed -> asked for", afterCommit);
+    report("  page committed -> asked for", afterCommit);
+    std::printf("%-44s %d of %lld rounds\n", "  the blocked site itself asked for its page", siteItselfAsked,
+                static_cast<long long>(navigation.size()));
+    report("tick: site listed -> blocked page asked for", throughTick);
     report("scan sent -> count received (5 tabs)", answered);
     report("scan sent -> last blocked page asked for", lastAsked);
     return 0;

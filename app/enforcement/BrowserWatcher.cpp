@@ -36,6 +36,11 @@ BrowserWatcher::BrowserWatcher(Services services, QObject *parent)
 {
 }
 
+void BrowserWatcher::setBlocker(AppBlocker *blocker)
+{
+    m_blocker = blocker;
+}
+
 void BrowserWatcher::tick()
 {
     if (m_busy || !m_s.status.blocking())

@@ -44,7 +44,7 @@ public:
     // The browsers it scans, in order.
     static const QList<BrowserInfo> &browsers() { return BlockRules::scannableBrowsers(); }
 
-    void setBlocker(AppBlocker *blocker) { m_blocker = blocker; }
+    void setBlocker(AppBlocker *blocker);
     // Runs every tickMsecs; does nothing while a batch is still out.
     void tick();
 

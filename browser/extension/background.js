@@ -160,6 +160,16 @@ function connect() {
 
 // Listeners are registered at the top so that the browser wakes the worker
 // for them.
+// The start of a navigation is the earliest moment to send a tab away:
+// nothing of the blocked page has been asked for or shown yet.
+api.webNavigation?.onBeforeNavigate.addListener((details) => {
+  // Only the tab's own page: frames inside it and pages being prerendered
+  // are not what the tab shows.
+  if (details.frameId !== 0) return;
+  const kept = freshScan();
+  if (kept !== null) redirectIfBlocked(details.tabId, details.url, kept.domains, kept.to);
+});
+// In case the navigation was missed (the worker was still starting).
 api.tabs.onUpdated.addListener((tabId, change, tab) => {
   const kept = freshScan();
   if (kept === null) return;

@@ -124,6 +124,18 @@ private Q_SLOTS:
         QCOMPARE(urlOf(other), page(u"other.test"_s));
     }
 
+    void addressTypedSoonAfterAScanLeavesBeforeItsPageArrives()
+    {
+        QVERIFY(m_world->scan({u"blocked.test"_s}, blockedPage()));
+        const QString tab = open(page(u"typing.test"_s));
+        QVERIFY(!tab.isEmpty());
+        // The held site's page never arrives, so its navigation never
+        // commits: only a redirect at the navigation's start gets the tab
+        // to the blocked page.
+        chromium().navigate(tab, page(u"held.blocked.test"_s));
+        QVERIFY(m_world->waitForUrl(tab, blockedPage() + u"held.blocked.test"_s));
+    }
+
     void scanIsForgottenFiveSecondsLater()
     {
         QVERIFY(m_world->scan({u"blocked.test"_s}, blockedPage()));

@@ -74,7 +74,7 @@ bool ChromiumSession::start()
     QStringList args{u"--headless=new"_s, u"--no-sandbox"_s, u"--disable-gpu"_s, u"--no-first-run"_s,
                      u"--disable-background-networking"_s, u"--disable-component-update"_s, u"--disable-sync"_s,
                      u"--user-data-dir="_s + m_profile.path(), u"--remote-debugging-port=0"_s,
-                     u"--host-resolver-rules=MAP *.test 127.0.0.1"_s,
+                     u"--host-resolver-rules=MAP * 127.0.0.1"_s,
                      // A page may open many tabs at once: one DevTools call per
                      // tab costs a tenth of a second or more.
                      u"--disable-popup-blocking"_s};
@@ -166,26 +166,38 @@ std::optional<ChromiumSession::Tab> ChromiumSession::tab(const QString &id)
 
 std::optional<QJsonValue> ChromiumSession::evaluate(const QString &id, const QString &expression, bool asUser)
 {
+    const std::optional<QJsonObject> result
+        = call(id, u"Runtime.evaluate"_s,
+               {{u"expression"_s, expression}, {u"returnByValue"_s, true}, {u"userGesture"_s, asUser}});
+    const QJsonObject value = result ? result->value(u"result"_s).toObject() : QJsonObject();
+    if (!value.contains(u"value"_s))
+        return std::nullopt;
+    return value.value(u"value"_s);
+}
+
+void ChromiumSession::navigate(const QString &id, const QString &url)
+{
+    call(id, u"Page.navigate"_s, {{u"url"_s, url}});
+}
+
+std::optional<QJsonObject> ChromiumSession::call(const QString &id, const QString &method, const QJsonObject &params)
+{
     QWebSocket socket;
-    std::optional<QJsonValue> result;
+    std::optional<QJsonObject> result;
     bool answered = false;
     QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket, [&](const QString &text) {
         const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
         if (message.value(u"id"_s).toInt() != 1)
             return;
         answered = true;
-        const QJsonObject value = message[u"result"_s][u"result"_s].toObject();
-        if (!message.contains(u"error"_s) && value.contains(u"value"_s))
-            result = value.value(u"value"_s);
+        if (!message.contains(u"error"_s))
+            result = message.value(u"result"_s).toObject();
     });
     socket.open(QUrl(u"ws://127.0.0.1:%1/devtools/page/%2"_s.arg(m_port).arg(id)));
     if (!waitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, answerMs))
         return std::nullopt;
-    const QJsonObject call{{u"id"_s, 1},
-                           {u"method"_s, u"Runtime.evaluate"_s},
-                           {u"params"_s, QJsonObject{{u"expression"_s, expression}, {u"returnByValue"_s, true},
-                                                     {u"userGesture"_s, asUser}}}};
-    socket.sendTextMessage(QString::fromUtf8(QJsonDocument(call).toJson(QJsonDocument::Compact)));
+    const QJsonObject message{{u"id"_s, 1}, {u"method"_s, method}, {u"params"_s, params}};
+    socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
     waitFor([&] { return answered; }, answerMs);
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QProcess>
@@ -10,8 +11,9 @@
 
 // A headless Debian Chromium for tests and benchmarks: a profile of its own
 // in a temporary folder, the Inkfence extension and its native host when
-// asked, every *.test name resolved to this machine, and its tabs driven
-// through the DevTools endpoints. The destructor ends it.
+// asked, every host name resolved to this machine (so that nothing leaves
+// it), and its tabs driven through the DevTools endpoints. The destructor
+// ends it.
 class ChromiumSession {
 public:
     struct Options {
@@ -47,11 +49,17 @@ public:
     // The value of `expression` run in the tab's page; `asUser` runs it as
     // if the user had clicked, so that it may open windows.
     std::optional<QJsonValue> evaluate(const QString &id, const QString &expression, bool asUser = false);
+    // Sends the tab to `url` as an address typed in would. Returns once
+    // Chromium has answered (when the navigation has committed, failed or
+    // been replaced) or after a bounded wait.
+    void navigate(const QString &id, const QString &url);
     // The native hosts this Chromium has started and that still run.
     QList<qint64> hosts() const;
 
 private:
     std::optional<QByteArray> devTools(const QByteArray &method, const QString &path);
+    // One DevTools method on the tab's page; its result.
+    std::optional<QJsonObject> call(const QString &id, const QString &method, const QJsonObject &params);
 
     Options m_options;
     QTemporaryDir m_profile;

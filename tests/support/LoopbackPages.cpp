@@ -50,6 +50,8 @@ void LoopbackPages::serve(QTcpSocket *socket)
     }
     m_requests << request;
     Q_EMIT requested(request);
+    if (request.host.startsWith(u"held."_s))
+        return;
     const QString title = u"page "_s + request.host + request.target.left(200);
     const QByteArray body = "<!DOCTYPE html><html><head><title>" + title.toHtmlEscaped().toUtf8()
         + "</title></head><body>page</body></html>";

@@ -8,7 +8,8 @@
 
 // A tiny HTTP server on 127.0.0.1 for browser tests: every GET gets a small
 // page titled "page <host><path>", and every request is kept, with when it
-// came.
+// came. A host whose name starts with "held." never gets its page: its
+// requests wait, unanswered, until the server goes.
 class LoopbackPages : public QObject {
     Q_OBJECT
 public:

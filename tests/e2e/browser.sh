@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# Whole program, blocking websites in a real Chromium: Inkfence against the
+# emulator with today's block on and the goal not reached, *.test sites
+# served by a loopback server of the test and listed as blocked.
+#  1. A headless Chromium with the Inkfence extension and the host manifest
+#     Inkfence wrote into its profile: the tabs open before the first scan
+#     show the blocked page with the day's figures after a tick, exactly
+#     those on blocked hosts; a blocked address opened later is sent away by
+#     the extension itself, with no scan able to reach it.
+#  2. A Chromium without the extension, in a fresh run of Inkfence: shown
+#     the help page on adding the extension, left alone for the grace time,
+#     then warned and quit whole.
+# Runs inside desktop-session.sh, in a process namespace of its own: the
+# Inkfence here quits every Chromium it can see. Needs INKFENCE, EMULATOR,
+# HOST (the native host), EXTENSION (the built extension) and ARTIFACTS.
+set -euo pipefail
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+wait_for() { # seconds, command...
+    local deadline=$((SECONDS + $1)); shift
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+json() { python3 -c "import json,sys; print(json.load(sys.stdin)$1)"; }
+
+if [[ "${INKFENCE_SESSION_PROCESSES:-}" != own ]]; then
+    echo "SKIP: no process namespace of its own here; this Inkfence would quit other tests' Chromiums"
+    exit 77
+fi
+
+here=$(cd "$(dirname "$0")" && pwd)
+devtools() { python3 "$here/devtools.py" "$@"; }
+mkdir -p "$ARTIFACTS"
+work=$(mktemp -d)
+pids=()
+trap 'kill -CONT "${pids[@]}" 2>/dev/null; kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+"$EMULATOR" --functions-port 0 --studio-port 0 >"$work/ready" &
+pids+=($!)
+wait_for 10 test -s "$work/ready" || fail "the emulator did not start"
+functions=$(json "['functions']" <"$work/ready")
+studio=$(json "['studio']" <"$work/ready")
+admin=${functions%/quillstreak-dev/*}
+curl -sf -X POST -d '{"words":120}' "$admin/admin/counts" >/dev/null
+requests() { curl -sf "$admin/admin/requests" | json ".__len__()"; }
+asked_more_than() { (($(requests) > $1)); }
+
+python3 "$here/pages.py" "$work/pages.log" >"$work/pages.port" &
+pids+=($!)
+wait_for 20 test -s "$work/pages.port" || fail "the page server did not start"
+port=$(cat "$work/pages.port")
+page() { echo "http://$1:$port${2:-/}"; }
+
+mkdir -p "$XDG_DATA_HOME/Inkfence"
+cat >"$XDG_DATA_HOME/Inkfence/config.json" <<'JSON'
+{"setupComplete": true, "blocking": {"alwaysOn": true}, "goal": 500, "blockedApps": [],
+ "blockedDomains": ["facebook.test", "Video.Test"], "warningSeconds": 3}
+JSON
+export INKFENCE_SERVER=emulator INKFENCE_EMULATOR_FUNCTIONS=$functions INKFENCE_EMULATOR_STUDIO=$studio
+blocked_page="${studio%/}/blocked.html?words=120&goal=500&site="
+
+app=""
+start_inkfence() { # log name
+    "$INKFENCE" >"$work/$1" 2>&1 &
+    app=$!
+    pids+=($app)
+    docked() { xwininfo -root -tree | grep -A8 '"panel"' | grep -ci 'inkfence' >/dev/null; }
+    wait_for 20 docked || { cat "$work/$1" >&2; fail "no tray icon docked"; }
+}
+stop_inkfence() {
+    kill -TERM "$app"
+    wait "$app" || fail "Inkfence exited with status $?"
+}
+
+chromium=""
+devtools_port=""
+start_chromium() { # profile, then Chromium's own arguments
+    local profile=$1; shift
+    /usr/lib/chromium/chromium --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
+        --disable-component-update --disable-sync --user-data-dir="$profile" --remote-debugging-port=0 \
+        --host-resolver-rules="MAP *.test 127.0.0.1" "$@" >"$work/chromium.log" 2>&1 &
+    chromium=$!
+    pids+=($chromium)
+    wait_for 30 test -s "$profile/DevToolsActivePort" || { cat "$work/chromium.log" >&2; fail "Chromium did not start"; }
+    devtools_port=$(head -n 1 "$profile/DevToolsActivePort")
+    wait_for 10 devtools "$devtools_port" list || fail "Chromium's DevTools do not answer"
+}
+url_of() { devtools "$devtools_port" list | awk -F '\t' -v id="$1" '$1 == id {print $2}'; }
+title_of() { devtools "$devtools_port" list | awk -F '\t' -v id="$1" '$1 == id {print $3}'; }
+shows() { [[ "$(url_of "$1")" == "$2" ]]; }
+loaded() { [[ "$(title_of "$1")" == page* ]]; }
+alive() { kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status"; }
+
+start_inkfence app.log
+token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
+timeout 20 "$INKFENCE" "quillstreak-focus-dev://auth?token=$token" || fail "the sign-in hand-over failed"
+wait_for 10 asked_more_than 0 || fail "Inkfence did not ask for today's words"
+# Inkfence wrote the host manifest into Chromium's default profile folder.
+profile=$XDG_CONFIG_HOME/chromium
+[[ -s "$profile/NativeMessagingHosts/com.quillstreak.inkfence.json" ]] || fail "no host manifest in Chromium's profile"
+
+# 1. Tabs opened while Inkfence cannot scan: the first scan is a tick's.
+kill -STOP "$app"
+start_chromium "$profile" --headless=new --load-extension="$EXTENSION" about:blank
+declare -A site=(
+    [$(page facebook.test)]=facebook.test
+    [$(page www.facebook.test /feed?x=1)]=www.facebook.test
+    [$(page FACEBOOK.TEST /upper)]=facebook.test # Chromium writes hosts in lower case
+    [$(page m.video.test)]=m.video.test
+    [$(page notfacebook.test)]=""
+    [$(page facebook.test.allowed.test)]=""
+    [$(page allowed.test /?next=http://facebook.test/)]=""
+    [about:blank]=""
+)
+declare -A tab
+for url in "${!site[@]}"; do
+    tab[$url]=$(devtools "$devtools_port" open "$url") || fail "could not open $url"
+done
+declare -A before
+for url in "${!site[@]}"; do
+    [[ $url == about:blank ]] || wait_for 20 loaded "${tab[$url]}" || fail "$url did not load"
+    before[$url]=$(url_of "${tab[$url]}")
+done
+kill -CONT "$app"
+for url in "${!site[@]}"; do
+    if [[ -n "${site[$url]}" ]]; then
+        wait_for 20 shows "${tab[$url]}" "$blocked_page${site[$url]}" \
+            || fail "$url shows $(url_of "${tab[$url]}"), not the blocked page"
+    fi
+done
+for url in "${!site[@]}"; do
+    [[ -n "${site[$url]}" ]] || [[ "$(url_of "${tab[$url]}")" == "${before[$url]}" ]] \
+        || fail "$url is not blocked, yet shows $(url_of "${tab[$url]}")"
+done
+devtools "$devtools_port" screenshot "${tab[$(page facebook.test)]}" "$ARTIFACTS/browser-blocked-tab.png" || true
+echo "after a tick exactly the tabs on blocked hosts show the blocked page with the day's figures"
+
+# A blocked address opened later, with the host stopped so that no scan can
+# reach the extension: only the extension's own watch on navigations can
+# send it away, from the domains of the last scan (at most a tick old).
+host=""
+for candidate in $(pgrep -P "$chromium"); do
+    [[ "$(readlink "/proc/$candidate/exe")" == "$(readlink -f "$HOST")" ]] && host=$candidate
+done
+[[ -n "$host" ]] || fail "Chromium runs no native host"
+pids+=($host)
+kill -STOP "$host"
+later=$(devtools "$devtools_port" open "$(page later.facebook.test /new)")
+wait_for 3 shows "$later" "${blocked_page}later.facebook.test" || fail "a newly opened blocked address stays: $(url_of "$later")"
+kill -CONT "$host"
+echo "a newly opened blocked address is sent away by the extension without a scan"
+
+stop_inkfence
+# In this namespace every Chromium process is this test's.
+chromium_processes() {
+    for exe in /proc/[0-9]*/exe; do
+        [[ "$(readlink "$exe" 2>/dev/null)" == /usr/lib/chromium/chromium ]] && echo "${exe//[^0-9]/}"
+    done
+    return 0
+}
+none_left() { [[ -z "$(chromium_processes)" ]]; }
+kill -TERM "$chromium"
+wait "$chromium" 2>/dev/null || true
+wait_for 20 none_left || fail "the first Chromium does not end"
+
+# 2. A Chromium without the extension. Its desktop entry starts it on its
+# own profile, so that Inkfence's help page opens as a tab in the running one.
+plain=$work/plain-profile
+mkdir -p "$XDG_DATA_HOME/applications"
+cat >"$XDG_DATA_HOME/applications/chromium.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Chromium
+Exec=/usr/lib/chromium/chromium --no-sandbox --disable-gpu --user-data-dir=$plain %U
+DESKTOP
+# With a window, unlike headless, a second start hands its address over.
+start_chromium "$plain" about:blank
+start_inkfence app-again.log
+help_page="file://$XDG_DATA_HOME/Inkfence/help/org.chromium.Chromium.html"
+help_shown() { devtools "$devtools_port" list | awk -F '\t' -v url="$help_page" '$2 == url {found = 1} END {exit !found}'; }
+wait_for 20 help_shown || fail "Inkfence did not open its help page in Chromium"
+# Inkfence writes the page when it asks: the grace time counts from then.
+asked=$(stat -c %Y "${help_page#file://}")
+panel_says() { xwininfo -root -tree | grep -c "\"$1\"" >/dev/null; }
+panel_says "Chromium is blocked" && fail "Chromium was warned while it was being asked"
+alive "$chromium" || fail "Chromium was quit while it was being asked"
+echo "without the extension: shown how to add it"
+
+wait_for 90 panel_says "Chromium is blocked" || fail "Chromium was never warned"
+warned=$(date +%s)
+((warned - asked >= 59)) || fail "Chromium was warned $((warned - asked)) s after it was asked, before the grace time"
+import -window root "$ARTIFACTS/browser-permission-warning.png" || true
+alive "$chromium" || fail "Chromium was quit before its countdown ended"
+wait_for 20 none_left || fail "Chromium, or part of it, still runs after the warning: $(chromium_processes)"
+echo "after the grace time: warned, then quit whole"
+
+stop_inkfence

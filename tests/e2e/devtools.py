@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""A Chromium's tabs through its DevTools port, for shell tests and the demo.
+
+    devtools.py PORT open URL          prints the new tab's id
+    devtools.py PORT list              one "id<TAB>url<TAB>title" line per page
+    devtools.py PORT screenshot ID PNG saves what the tab shows
+
+Only the standard library: the screenshot speaks just enough WebSocket for
+one DevTools call.
+"""
+import base64
+import json
+import os
+import socket
+import struct
+import sys
+import urllib.request
+
+TIMEOUT = 20
+
+
+def endpoint(port, path, method="GET"):
+    request = urllib.request.Request(f"http://127.0.0.1:{port}{path}", method=method)
+    with urllib.request.urlopen(request, timeout=TIMEOUT) as reply:
+        return json.load(reply)
+
+
+def read_exactly(sock, size):
+    data = b""
+    while len(data) < size:
+        chunk = sock.recv(size - len(data))
+        if not chunk:
+            raise ConnectionError("DevTools closed the connection")
+        data += chunk
+    return data
+
+
+def call(port, tab, method, params):
+    """One DevTools method on the tab; its result."""
+    sock = socket.create_connection(("127.0.0.1", int(port)), timeout=TIMEOUT)
+    with sock:
+        key = base64.b64encode(os.urandom(16)).decode()
+        sock.sendall((f"GET /devtools/page/{tab} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n"
+                      "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                      f"Sec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
+        head = b""
+        while b"\r\n\r\n" not in head:
+            head += read_exactly(sock, 1)
+        if b" 101 " not in head.split(b"\r\n", 1)[0]:
+            raise ConnectionError(head.decode(errors="replace"))
+        # A client's frames are masked; one text frame holds the call.
+        payload = json.dumps({"id": 1, "method": method, "params": params}).encode()
+        mask = os.urandom(4)
+        length = len(payload)
+        if length < 126:
+            frame = struct.pack("!BB", 0x81, 0x80 | length)
+        elif length < 1 << 16:
+            frame = struct.pack("!BBH", 0x81, 0x80 | 126, length)
+        else:
+            frame = struct.pack("!BBQ", 0x81, 0x80 | 127, length)
+        sock.sendall(frame + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload)))
+        message = b""
+        while True:
+            first, second = read_exactly(sock, 2)
+            size = second & 0x7F
+            if size == 126:
+                size = struct.unpack("!H", read_exactly(sock, 2))[0]
+            elif size == 127:
+                size = struct.unpack("!Q", read_exactly(sock, 8))[0]
+            message += read_exactly(sock, size)
+            if not first & 0x80:
+                continue  # more fragments follow
+            answer = json.loads(message)
+            message = b""
+            if answer.get("id") == 1:
+                if "error" in answer:
+                    raise RuntimeError(answer["error"])
+                return answer["result"]
+
+
+def main(argv):
+    port, command, args = argv[1], argv[2], argv[3:]
+    if command == "open":
+        print(endpoint(port, "/json/new?" + args[0], "PUT")["id"])
+    elif command == "list":
+        for target in endpoint(port, "/json/list"):
+            if target.get("type") == "page":
+                print(f"{target['id']}\t{target['url']}\t{target['title']}")
+    elif command == "screenshot":
+        result = call(port, args[0], "Page.captureScreenshot", {"format": "png"})
+        with open(args[1], "wb") as png:
+            png.write(base64.b64decode(result["data"]))
+    else:
+        raise SystemExit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv)

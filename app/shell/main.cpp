@@ -42,11 +42,11 @@ Outcome run(int argc, char *argv[])
         if (urls.isEmpty() || instance->forward(urls))
             return {};
         std::fputs("inkfence: Inkfence is already running but did not take the address.\n", stderr);
-        return {1};
+        return {1, std::nullopt};
     }
     case AppInstance::Claim::Failed:
         std::fprintf(stderr, "inkfence: %s\n", qPrintable(instance->errorString()));
-        return {1};
+        return {1, std::nullopt};
     }
 
     QApplication app(argc, argv);

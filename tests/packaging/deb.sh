@@ -36,7 +36,7 @@ echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 [[ $(dpkg-deb -f "$deb" Package) == inkfence ]] || fail "the package is not named inkfence"
 [[ $(dpkg-deb -f "$deb" Version) == "$VERSION" ]] || fail "the package's version is not $VERSION"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6dbus6 libqt6network6 libsecret-1-0 libxcb-res0 qt6-qpa-plugins; do
+for needed in libqt6widgets6 libqt6dbus6 libqt6network6 libsecret-1-0 libsodium23 libxcb-res0 qt6-qpa-plugins; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 # Removal takes everything: no maintainer scripts whose work would need

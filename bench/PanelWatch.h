@@ -131,6 +131,19 @@ public:
         xcb_flush(m_c);
     }
 
+    // Waits until no override-redirect window of Inkfence is on screen: a
+    // notice still showing (the sign-in's, say) would take the warning into
+    // its window without a new map.
+    bool waitQuiet(pid_t inkfence, Clock::time_point deadline)
+    {
+        while (Clock::now() < deadline) {
+            if (!noticeShowing(inkfence))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     bool panelShowing()
     {
         if (m_panel == XCB_NONE)
@@ -140,6 +153,25 @@ public:
         const bool viewable = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
         free(attributes);
         return viewable;
+    }
+
+    // An override-redirect window of Inkfence on screen: a notice.
+    bool noticeShowing(pid_t inkfence)
+    {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr);
+        if (!tree)
+            return false;
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        bool showing = false;
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !showing; ++i) {
+            xcb_get_window_attributes_reply_t *attributes =
+                xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, children[i]), nullptr);
+            showing = attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE
+                && pidOf(children[i]) == uint32_t(inkfence);
+            free(attributes);
+        }
+        free(tree);
+        return showing;
     }
 
 private:

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -162,7 +163,16 @@ void launches(PanelWatch &x, const Options &o)
     std::this_thread::sleep_for(reindexed);
     std::vector<double> shown;
     int notQuit = 0;
+    // Each run starts when the last one's quit is over, and that quit keeps
+    // step with Inkfence's ticks: a random wait of up to one tick spreads
+    // the launches over the tick as a person's would be.
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> phase(0, 249);
+    std::string missed;
     for (int run = 0; run < o.runs; ++run) {
+        if (!x.waitQuiet(o.inkfence, Clock::now() + warningOver))
+            std::fprintf(stderr, "a notice stayed on screen\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(phase(random)));
         const auto t0 = Clock::now();
         const pid_t app = spawn({o.app, "--window", "Distraction"});
         if (app < 0) {
@@ -172,10 +182,14 @@ void launches(PanelWatch &x, const Options &o)
         const auto seen = x.watch(t0 + 10s, [](const PanelWatch::Seen &s) { return bool(s.panelMapped); });
         if (seen.panelMapped)
             shown.push_back(ms(*seen.panelMapped - t0));
+        else
+            missed += " " + std::to_string(run + 1);
         notQuit += settle(x, app, bool(seen.panelMapped)) ? 0 : 1;
     }
     std::printf("launch of a blocked app (%d of %d warned, %d not quit by Inkfence)\n", int(shown.size()), o.runs,
                 notQuit);
+    if (!missed.empty())
+        std::printf("  not warned within 10 s: run%s\n", missed.c_str());
     report("exec of the app -> panel mapped", shown);
 }
 
@@ -205,7 +219,9 @@ void activations(PanelWatch &x, const Options &o)
         const auto early = x.watch(Clock::now() + pastYoung, [](const PanelWatch::Seen &) { return false; });
         writeEntry(o);
         const auto beforeRaise = x.watch(Clock::now() + reindexed, [](const PanelWatch::Seen &) { return false; });
-        if (early.panelMapped || beforeRaise.panelMapped) {
+        // A warning may come of the entry itself (a sweep), late on a busy
+        // machine: still showing at the raise, it would swallow the map.
+        if (early.panelMapped || beforeRaise.panelMapped || x.noticeShowing(o.inkfence)) {
             ++spoiled;
             notQuit += settle(x, app, true) ? 0 : 1;
             continue;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -58,9 +60,18 @@ bool ProcFixture::add(const Process &p) const
         return false;
     if (!p.exe.isEmpty() && !QFile::link(QFile::decodeName(p.exe), dir + QStringLiteral("/exe")))
         return false;
-    if (p.flatpakInfo && !write(p.pid, QStringLiteral("root/.flatpak-info"), *p.flatpakInfo))
-        return false;
-    return true;
+    if (!p.flatpakInfo)
+        return true;
+    const QString info = dir + QStringLiteral("/root/.flatpak-info");
+    switch (p.flatpakInfoNode) {
+    case Process::Node::File:
+        return write(p.pid, QStringLiteral("root/.flatpak-info"), *p.flatpakInfo);
+    case Process::Node::Pipe:
+        return QDir().mkpath(dir + QStringLiteral("/root")) && ::mkfifo(QFile::encodeName(info).constData(), 0600) == 0;
+    case Process::Node::Folder:
+        return QDir().mkpath(info);
+    }
+    return false;
 }
 
 bool ProcFixture::remove(qint64 pid) const

@@ -21,6 +21,9 @@ public:
         QByteArray cgroup = "0::/user.slice/user-1000.slice/session-2.scope\n";
         QByteArrayList environment;
         std::optional<QByteArray> flatpakInfo;
+        // What stands at .flatpak-info when flatpakInfo is set: the file, or
+        // a pipe or a folder a sandbox of the user's could put there.
+        enum class Node { File, Pipe, Folder } flatpakInfoNode = Node::File;
         quint64 startTime = 1000;
         char state = 'S';
         bool kernelThread = false;

@@ -14,6 +14,7 @@
 //   --window TITLE        map an X window with _NET_WM_PID and that title
 //   --display NAME        the X display for it; $DISPLAY by default
 //   --wm-pid N            the _NET_WM_PID it claims, as a sandbox's would
+//   --no-wm-pid           no _NET_WM_PID at all, as a remote client's window
 
 #include <xcb/xcb.h>
 
@@ -87,7 +88,7 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
 }
 
 // The connection stays open for the life of the process: the window lives
-// as long as it does.
+// as long as it does. A negative wmPid claims no process.
 bool openWindow(const char *title, const char *display, long wmPid)
 {
     xcb_connection_t *c = xcb_connect(display, nullptr);
@@ -98,8 +99,10 @@ bool openWindow(const char *title, const char *display, long wmPid)
     const uint32_t values[] = {screen->white_pixel};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 100, 100, 320, 200, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
-    const uint32_t pid = uint32_t(wmPid > 0 ? wmPid : ::getpid());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    if (wmPid >= 0) {
+        const uint32_t pid = uint32_t(wmPid);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         uint32_t(std::strlen(title)), title);
     const char wmClass[] = "inkfence-fixture-app\0InkfenceFixtureApp";
@@ -126,7 +129,7 @@ int main(int argc, char **argv)
     const char *cgroup = nullptr;
     const char *window = nullptr;
     const char *display = nullptr;
-    long wmPid = 0;
+    long wmPid = ::getpid();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -148,6 +151,8 @@ int main(int argc, char **argv)
             display = argv[++i];
         else if (arg == "--wm-pid" && hasValue)
             wmPid = std::strtol(argv[++i], nullptr, 10);
+        else if (arg == "--no-wm-pid")
+            wmPid = -1;
     }
     for (int i = 1; i < argc; ++i)
         report(std::string("arg ") + argv[i]);

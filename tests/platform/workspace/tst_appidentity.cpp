@@ -247,6 +247,13 @@ private Q_SLOTS:
         auto garbageInfo = process("/usr/lib/chromium/chromium", {"/usr/lib/chromium/chromium"}, "chromium");
         garbageInfo.flatpakInfo = QByteArray("\xff\xfe[Application]\nname=\x01\x02", 23);
         QTest::newRow("garbage flatpak info: the next rule") << garbageInfo << u"org.chromium.Chromium"_s;
+        // Opening a pipe waits for a writer that never comes.
+        auto pipeInfo = garbageInfo;
+        pipeInfo.flatpakInfoNode = ProcFixture::Process::Node::Pipe;
+        QTest::newRow("flatpak info a pipe: the next rule") << pipeInfo << u"org.chromium.Chromium"_s;
+        auto folderInfo = garbageInfo;
+        folderInfo.flatpakInfoNode = ProcFixture::Process::Node::Folder;
+        QTest::newRow("flatpak info a folder: the next rule") << folderInfo << u"org.chromium.Chromium"_s;
         QTest::newRow("flatpak scope") << inUnit("app-flatpak-com.discordapp.Discord-98765.scope") << u"com.hnc.Discord"_s;
         QTest::newRow("GNOME scope, escaped dash") << inUnit("app-gnome-firefox\\x2desr-4242.scope")
                                                    << u"org.mozilla.firefox"_s;

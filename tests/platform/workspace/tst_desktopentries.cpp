@@ -195,6 +195,9 @@ private Q_SLOTS:
         QVERIFY(writeDesktopEntry(shared, u"huge.desktop"_s,
                                   head + "Name=Huge\nExec=huge\n#" + QByteArray(DesktopEntryFile::maxBytes, 'x')));
         QVERIFY(writeDesktopEntry(shared, u"latin1.desktop"_s, head + "Name=Caf\xe9\nExec=cafe\n"));
+        // A link back up the tree, and a link to an entry that is gone.
+        QVERIFY(QFile::link(shared + u"/applications"_s, shared + u"/applications/loop"_s));
+        QVERIFY(QFile::link(shared + u"/applications/missing.desktop"_s, shared + u"/applications/dangling.desktop"_s));
         // Browsers under the names distributions give them map onto one id.
         QVERIFY(writeDesktopEntry(shared, u"firefox-esr.desktop"_s, head + "Name=Firefox ESR\nExec=firefox-esr\n"));
         QVERIFY(writeDesktopEntry(shared, u"firefox.desktop"_s, head + "Name=Firefox\nExec=firefox\n"));

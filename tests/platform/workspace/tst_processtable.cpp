@@ -4,6 +4,7 @@
 
 #include "ProcFixture.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -218,16 +219,29 @@ private Q_SLOTS:
     {
         ProcessTable table(m_fixture->root(), me);
         table.prime(m_index, 0);
-        // Listed, then gone before its files are read; one without a
-        // status (unreadable); one whose stat is garbage.
+        // Gone before the listing; one without a status (unreadable); one
+        // whose stat is garbage; a folder listed with nothing left in it, as
+        // a process gone mid-read or another user's under hidepid=1 leaves.
         QVERIFY(m_fixture->add(proc(100, 1, "/usr/lib/chromium/chromium", 7000)));
         auto unreadable = proc(101, 1, "/usr/lib/chromium/chromium", 7001);
         unreadable.statOnly = true;
         QVERIFY(m_fixture->add(unreadable));
         QVERIFY(m_fixture->write(102, u"stat"_s, "102 (chromium"));
-        QVERIFY(m_fixture->setLastPid(102));
+        QVERIFY(QDir().mkpath(m_fixture->root() + u"/103"_s));
+        // Under hidepid=2 another user's process is not listed at all, and
+        // a process of ours under it has a parent the table never saw.
+        QVERIFY(m_fixture->add(proc(104, 4000, "/usr/lib/chromium/chromium", 7004)));
+        QVERIFY(m_fixture->setLastPid(104));
         QVERIFY(m_fixture->remove(100));
-        QVERIFY(table.poll(m_index, 100).isEmpty());
+        QCOMPARE(summary(table.poll(m_index, 100)), (Summary{{104, u"org.chromium.Chromium"_s}}));
+        QCOMPARE(summary(table.instances()).size(), 4);
+        for (const qint64 pid : {100, 101, 102, 103})
+            QVERIFY2(!table.instanceOf(pid, m_index, 200), QByteArray::number(pid));
+        QCOMPARE(table.instanceOf(104, m_index, 200)->pid, qint64(104));
+        // The young are looked at again with their files gone.
+        QVERIFY(m_fixture->remove(104));
+        QVERIFY(QDir().mkpath(m_fixture->root() + u"/104"_s));
+        QVERIFY(table.poll(m_index, 400).isEmpty());
         QCOMPARE(summary(table.instances()).size(), 3);
     }
 

@@ -289,6 +289,48 @@ private Q_SLOTS:
         QCOMPARE(activated.first().value(0).toLongLong(), app.pid());
     }
 
+    // A window that names no process (a remote client's, or one that never
+    // set the property) on a server that can't tell either: passed over, and
+    // the next window is read as ever.
+    void aWindowThatNamesNoProcessIsPassedOver_data()
+    {
+        QTest::addColumn<QStringList>("claim");
+        QTest::newRow("no _NET_WM_PID") << QStringList{u"--no-wm-pid"_s};
+        QTest::newRow("_NET_WM_PID zero") << QStringList{u"--wm-pid"_s, u"0"_s};
+    }
+    void aWindowThatNamesNoProcessIsPassedOver()
+    {
+        QFETCH(QStringList, claim);
+        OwnXServer server({u"-extension"_s, u"X-Resource"_s});
+        QVERIFY(!server.display().isEmpty());
+        RootWindow root(server.display());
+        QVERIFY(root.isValid());
+        const QString display = QString::fromLatin1(server.display());
+        const QString row = QString::fromLatin1(QTest::currentDataTag());
+        FixtureApp nameless(m_reports.filePath(u"nameless "_s + row));
+        FixtureApp named(m_reports.filePath(u"named "_s + row));
+        QVERIFY(nameless.start(QStringList{u"--window"_s, u"Fixture Nameless"_s, u"--display"_s, display} + claim));
+        QVERIFY(named.start({u"--window"_s, u"Fixture Named"_s, u"--display"_s, display}));
+        QVERIFY(nameless.waitReady());
+        QVERIFY(named.waitReady());
+        const QByteArray first = windowNamed(server.display(), u"Fixture Nameless"_s);
+        const QByteArray second = windowNamed(server.display(), u"Fixture Named"_s);
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        root.setClients({first.toUInt(), second.toUInt()});
+
+        XcbActiveWindow watcher(server.display());
+        QVERIFY(watcher.isConnected());
+        QSignalSpy activated(&watcher, &XcbActiveWindow::activated);
+        const int seen = watcher.changesRead() + 1;
+        root.setActive(first.toUInt());
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.changesRead() >= seen, waitMs);
+        QVERIFY(activated.isEmpty());
+        QVERIFY(watcher.isConnected());
+        root.setActive(second.toUInt());
+        QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, waitMs);
+        QCOMPARE(activated.first().value(0).toLongLong(), named.pid());
+    }
+
     void anXServerThatGoesAwayLeavesLaunches()
     {
         auto server = std::make_unique<OwnXServer>();

@@ -39,9 +39,17 @@ std::optional<qulonglong> number(const QByteArray &text)
 
 std::optional<QByteArray> readFile(const QByteArray &path, qsizetype cap)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // A sandbox of the user's may put anything where .flatpak-info should
+    // be: opening a pipe would wait for a writer, reading a device may never
+    // end. Only files are read, and nothing waits to be opened.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     QByteArray data;
     qsizetype chunk = std::min<qsizetype>(cap, 4096);
     while (data.size() < cap) {

@@ -54,8 +54,8 @@ std::vector<qint64> pids(const QString &root);
 // no such file.
 QByteArray lastPid(const QString &root);
 
-// At most `cap` bytes of a file; nothing when it cannot be opened. Reads
-// files whose size stat() does not tell, as /proc's are.
+// At most `cap` bytes of a file; nothing when it cannot be opened or is no
+// regular file. Reads files whose size stat() does not tell, as /proc's are.
 std::optional<QByteArray> readFile(const QByteArray &path, qsizetype cap);
 
 } // namespace ProcFs

@@ -38,23 +38,10 @@ build=$INKFENCE_BENCH_BUILD
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
-json() { python3 -c "import json,sys; print(json.load(sys.stdin)$1)"; }
-wait_for() { # seconds, command...
-    local deadline=$((SECONDS + $1)); shift
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
+source "$(dirname "$0")/../tests/e2e/common.sh"
 
-"$build/tools/quillstreak-emulator/quillstreak-emulator" --functions-port 0 --studio-port 0 >"$work/ready" &
-pids+=($!)
-wait_for 10 test -s "$work/ready" || { echo "the emulator did not start" >&2; exit 1; }
-functions=$(json "['functions']" <"$work/ready")
-studio=$(json "['studio']" <"$work/ready")
-admin=${functions%/quillstreak-dev/*}
+start_emulator "$build/tools/quillstreak-emulator/quillstreak-emulator"
 curl -sf -X POST -d '{"words":120}' "$admin/admin/counts" >/dev/null
-requests() { curl -sf "$admin/admin/requests" | json ".__len__()"; }
 asked() { (($(requests) > 0)); }
 
 # A copy of the fixture app of its own: what this Inkfence blocks is no

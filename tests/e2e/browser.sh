@@ -15,15 +15,7 @@
 # HOST (the native host), EXTENSION (the built extension) and ARTIFACTS.
 set -euo pipefail
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-wait_for() { # seconds, command...
-    local deadline=$((SECONDS + $1)); shift
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
-json() { python3 -c "import json,sys; print(json.load(sys.stdin)$1)"; }
+source "$(dirname "$0")/common.sh"
 
 if [[ "${INKFENCE_SESSION_PROCESSES:-}" != own ]]; then
     echo "SKIP: no process namespace of its own here; this Inkfence would quit other tests' Chromiums"
@@ -37,15 +29,8 @@ work=$(mktemp -d)
 pids=()
 trap 'kill -CONT "${pids[@]}" 2>/dev/null; kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-"$EMULATOR" --functions-port 0 --studio-port 0 >"$work/ready" &
-pids+=($!)
-wait_for 10 test -s "$work/ready" || fail "the emulator did not start"
-functions=$(json "['functions']" <"$work/ready")
-studio=$(json "['studio']" <"$work/ready")
-admin=${functions%/quillstreak-dev/*}
+start_emulator "$EMULATOR"
 curl -sf -X POST -d '{"words":120}' "$admin/admin/counts" >/dev/null
-requests() { curl -sf "$admin/admin/requests" | json ".__len__()"; }
-asked_more_than() { (($(requests) > $1)); }
 
 python3 "$here/pages.py" "$work/pages.log" >"$work/pages.port" &
 pids+=($!)

@@ -7,15 +7,7 @@
 # SERVICE_FILE and ARTIFACTS.
 set -euo pipefail
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-wait_for() { # seconds, command...
-    local deadline=$((SECONDS + $1)); shift
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
-json() { python3 -c "import json,sys; print(json.load(sys.stdin)$1)"; }
+source "$(dirname "$0")/common.sh"
 
 mkdir -p "$ARTIFACTS"
 work=$(mktemp -d)
@@ -31,12 +23,7 @@ ours() {
 }
 trap 'kill "${pids[@]}" 2>/dev/null || true; kill -TERM $(ours) 2>/dev/null || true; rm -rf "$work"' EXIT
 
-"$EMULATOR" --functions-port 0 --studio-port 0 >"$work/ready" &
-pids+=($!)
-wait_for 10 test -s "$work/ready" || fail "the emulator did not start"
-functions=$(json "['functions']" <"$work/ready")
-studio=$(json "['studio']" <"$work/ready")
-admin=${functions%/quillstreak-dev/*}
+start_emulator "$EMULATOR"
 
 mkdir -p "$XDG_DATA_HOME/Inkfence"
 echo '{"setupComplete": true, "blocking": {"alwaysOn": true}}' >"$XDG_DATA_HOME/Inkfence/config.json"

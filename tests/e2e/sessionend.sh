@@ -7,14 +7,7 @@
 # Runs inside desktop-session.sh. Needs INKFENCE and MINI_SESSION_MANAGER.
 set -euo pipefail
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-wait_for() { # seconds, command...
-    local deadline=$((SECONDS + $1)); shift
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
+source "$(dirname "$0")/common.sh"
 
 work=$(mktemp -d)
 pids=()

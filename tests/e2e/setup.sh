@@ -9,15 +9,7 @@
 # Runs inside desktop-session.sh. Needs INKFENCE, EMULATOR and ARTIFACTS.
 set -euo pipefail
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-wait_for() { # seconds, command...
-    local deadline=$((SECONDS + $1)); shift
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
-json() { python3 -c "import json,sys; print(json.load(sys.stdin)$1)"; }
+source "$(dirname "$0")/common.sh"
 # The id of the visible window with exactly this title; awk reads to the end
 # so xdotool never meets a closed pipe.
 window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | awk 'NR == 1'; }
@@ -47,12 +39,7 @@ work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-"$EMULATOR" --functions-port 0 --studio-port 0 >"$work/ready" &
-pids+=($!)
-wait_for 10 test -s "$work/ready" || fail "the emulator did not start"
-functions=$(json "['functions']" <"$work/ready")
-studio=$(json "['studio']" <"$work/ready")
-admin=${functions%/quillstreak-dev/*}
+start_emulator "$EMULATOR"
 curl -sf -X POST -d '{"words":120}' "$admin/admin/counts" >/dev/null
 
 config=$XDG_DATA_HOME/Inkfence/config.json

@@ -54,18 +54,24 @@ QStringList unescaped(const QStringList &ids)
     return out;
 }
 
-std::optional<UnitApp> appScope(const QString &unit)
+// The app a unit's name words give: "flatpak-<id>" or "[<launcher>-]<id>".
+std::optional<UnitApp> fromWords(const QStringList &words, const QString &unit)
 {
-    QStringList words = unit.mid(4, unit.size() - 4 - 6).split(QLatin1Char('-'));
-    if (words.size() < 2)
-        return std::nullopt;
-    words.removeLast(); // the random part makes each launch a unit of its own
     if (words.size() >= 2 && words.first() == QLatin1String("flatpak"))
         return UnitApp{Source::Flatpak, unescaped({words.mid(1).join(QLatin1Char('-'))}), unit};
     const QStringList ids = unescaped(launcherReadings(words));
     if (ids.isEmpty())
         return std::nullopt;
     return UnitApp{Source::Launcher, ids, unit};
+}
+
+std::optional<UnitApp> appScope(const QString &unit)
+{
+    QStringList words = unit.mid(4, unit.size() - 4 - 6).split(QLatin1Char('-'));
+    if (words.size() < 2)
+        return std::nullopt;
+    words.removeLast(); // the random part makes each launch a unit of its own
+    return fromWords(words, unit);
 }
 
 std::optional<UnitApp> appService(const QString &unit)
@@ -76,13 +82,7 @@ std::optional<UnitApp> appService(const QString &unit)
     // systemd's autostart generator named its units so before version 248.
     if (body.endsWith(QLatin1String("-autostart")))
         body.chop(10);
-    QStringList words = body.split(QLatin1Char('-'));
-    if (words.size() >= 2 && words.first() == QLatin1String("flatpak"))
-        return UnitApp{Source::Flatpak, unescaped({words.mid(1).join(QLatin1Char('-'))}), unit};
-    const QStringList ids = unescaped(launcherReadings(words));
-    if (ids.isEmpty())
-        return std::nullopt;
-    return UnitApp{Source::Launcher, ids, unit};
+    return fromWords(body.split(QLatin1Char('-')), unit);
 }
 
 std::optional<UnitApp> snapUnit(const QString &unit)

@@ -7,6 +7,7 @@
 #include "EngineFixture.h"
 #include "enforcement/WarningCard.h"
 #include "enforcement/WarningPanel.h"
+#include "platform/linux/XcbReply.h"
 #include "platform/linux/gui/XcbWindowSystem.h"
 
 #include <QApplication>
@@ -29,13 +30,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template<typename T>
-struct FreeDeleter {
-    void operator()(T *p) const { std::free(p); }
-};
-template<typename T>
-using Reply = std::unique_ptr<T, FreeDeleter<T>>;
-
 class XServer {
 public:
     XServer()
@@ -55,9 +49,9 @@ public:
     bool compositorRunning() const
     {
         const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(m_screen);
-        Reply<xcb_intern_atom_reply_t> atom(
+        XcbReply<xcb_intern_atom_reply_t> atom(
             xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(name.size()), name.data()), nullptr));
-        Reply<xcb_get_selection_owner_reply_t> owner(
+        XcbReply<xcb_get_selection_owner_reply_t> owner(
             xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, atom->atom), nullptr));
         return owner && owner->owner != XCB_NONE;
     }
@@ -65,8 +59,8 @@ public:
     // In root coordinates; empty for a window the server does not know.
     QRect geometry(xcb_window_t window) const
     {
-        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, window), nullptr));
-        Reply<xcb_translate_coordinates_reply_t> at(
+        XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, window), nullptr));
+        XcbReply<xcb_translate_coordinates_reply_t> at(
             xcb_translate_coordinates_reply(m_c, xcb_translate_coordinates(m_c, window, m_root, 0, 0), nullptr));
         if (!g || !at)
             return {};
@@ -76,7 +70,7 @@ public:
     // The window's input shape, in root coordinates.
     QRegion inputShape(xcb_window_t window) const
     {
-        Reply<xcb_shape_get_rectangles_reply_t> shape(xcb_shape_get_rectangles_reply(
+        XcbReply<xcb_shape_get_rectangles_reply_t> shape(xcb_shape_get_rectangles_reply(
             m_c, xcb_shape_get_rectangles(m_c, window, XCB_SHAPE_SK_INPUT), nullptr));
         if (!shape)
             return {};

@@ -1,5 +1,7 @@
 #include "platform/linux/gui/XcbWindowSystem.h"
 
+#include "platform/linux/XcbReply.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -13,13 +15,6 @@
 #include <string>
 
 namespace {
-
-template<typename T>
-struct FreeDeleter {
-    void operator()(T *p) const { std::free(p); }
-};
-template<typename T>
-using Reply = std::unique_ptr<T, FreeDeleter<T>>;
 
 // Qt connects to the screen $DISPLAY names, as xcb_connect does.
 int screenNumber()
@@ -47,11 +42,11 @@ XcbWindowSystem::XcbWindowSystem()
     const xcb_query_extension_reply_t *shape = xcb_get_extension_data(m_connection, &xcb_shape_id);
     if (shape && shape->present) {
         // Input shapes came with SHAPE 1.1.
-        Reply<xcb_shape_query_version_reply_t> version(
+        XcbReply<xcb_shape_query_version_reply_t> version(
             xcb_shape_query_version_reply(m_connection, xcb_shape_query_version(m_connection), nullptr));
         m_inputShapes = version && (version->major_version > 1 || version->minor_version >= 1);
     }
-    if (Reply<xcb_intern_atom_reply_t> atom{xcb_intern_atom_reply(m_connection, atomCookie, nullptr)})
+    if (XcbReply<xcb_intern_atom_reply_t> atom{xcb_intern_atom_reply(m_connection, atomCookie, nullptr)})
         m_compositorSelection = atom->atom;
 }
 
@@ -61,7 +56,7 @@ bool XcbWindowSystem::compositing() const
         return true;
     if (m_compositorSelection == XCB_NONE)
         return false;
-    Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+    XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
         m_connection, xcb_get_selection_owner(m_connection, m_compositorSelection), nullptr));
     return owner && owner->owner != XCB_NONE;
 }

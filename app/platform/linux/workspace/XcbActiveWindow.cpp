@@ -1,5 +1,7 @@
 #include "platform/linux/workspace/XcbActiveWindow.h"
 
+#include "platform/linux/XcbReply.h"
+
 #include <QSocketNotifier>
 
 #include <xcb/res.h>
@@ -11,20 +13,13 @@
 
 namespace {
 
-template<typename T>
-struct FreeDeleter {
-    void operator()(T *p) const { std::free(p); }
-};
-template<typename T>
-using Reply = std::unique_ptr<T, FreeDeleter<T>>;
-
 // _NET_CLIENT_LIST of a desktop holds one entry per window; this is far
 // beyond any.
 constexpr std::uint32_t maxClients = 1 << 16;
 
 std::uint32_t internAtom(xcb_connection_t *c, const char *name)
 {
-    Reply<xcb_intern_atom_reply_t> reply(
+    XcbReply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
 }
@@ -58,7 +53,7 @@ XcbActiveWindow::XcbActiveWindow(const QByteArray &display, QObject *parent)
 
     const xcb_query_extension_reply_t *res = xcb_get_extension_data(c, &xcb_res_id);
     if (res && res->present) {
-        Reply<xcb_res_query_version_reply_t> version(
+        XcbReply<xcb_res_query_version_reply_t> version(
             xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr));
         m_resources = version && (version->server_major > 1 || version->server_minor >= 2);
     }
@@ -69,7 +64,7 @@ XcbActiveWindow::XcbActiveWindow(const QByteArray &display, QObject *parent)
     xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &mask);
     // A round trip: once it is back, the server has taken the mask, so no
     // change made after this constructor returns can be missed.
-    Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    XcbReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     if (xcb_connection_has_error(c) || m_activeWindowAtom == XCB_ATOM_NONE) {
         drop();
         return;
@@ -92,7 +87,7 @@ void XcbActiveWindow::readEvents()
     while (m_connection) {
         // Replies awaited below may bring events along; this takes them from
         // xcb's queue as well as from the socket.
-        std::unique_ptr<xcb_generic_event_t, FreeDeleter<xcb_generic_event_t>> event(
+        XcbReply<xcb_generic_event_t> event(
             xcb_poll_for_event(m_connection));
         if (!event)
             break;
@@ -110,7 +105,7 @@ void XcbActiveWindow::readEvents()
 
 void XcbActiveWindow::activeWindowChanged()
 {
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         m_connection, xcb_get_property(m_connection, 0, m_root, m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1), nullptr));
     std::uint32_t window = 0;
     if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
@@ -130,7 +125,7 @@ bool XcbActiveWindow::isManaged(std::uint32_t window)
 {
     if (m_clientListAtom == XCB_ATOM_NONE)
         return true;
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         m_connection,
         xcb_get_property(m_connection, 0, m_root, m_clientListAtom, XCB_ATOM_WINDOW, 0, maxClients), nullptr));
     if (!reply || reply->format != 32)
@@ -150,11 +145,13 @@ std::optional<qint64> XcbActiveWindow::pidOf(std::uint32_t window)
         // The server knows the process at the other end of the client's
         // socket: right even for a sandbox with its own process numbers.
         xcb_res_client_id_spec_t client{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(
+        XcbReply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(
             m_connection, xcb_res_query_client_ids(m_connection, 1, &client), nullptr));
         if (reply) {
             for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
-                if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+                // A value begins with the client id it answers for.
+                const auto *id = reinterpret_cast<const xcb_res_client_id_spec_t *>(it.data);
+                if (!(id->mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
                     || xcb_res_client_id_value_value_length(it.data) < 1)
                     continue;
                 const std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
@@ -165,7 +162,7 @@ std::optional<qint64> XcbActiveWindow::pidOf(std::uint32_t window)
     }
     if (m_wmPidAtom == XCB_ATOM_NONE)
         return std::nullopt;
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         m_connection, xcb_get_property(m_connection, 0, window, m_wmPidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
         return std::nullopt;

@@ -70,11 +70,14 @@ openbox_pid=$!
 trayer --edge top --align right --widthtype request --height 32 --SetDockType true --SetPartialStrut true --transparent false \
     --tint 0xdddddd >/dev/null 2>&1 &
 trayer_pid=$!
-for _ in $(seq 100); do
+# On a loaded machine (ctest -j) trayer can take seconds to map its panel.
+tray_up=
+for _ in $(seq 600); do
     # grep -c reads to the end: an early exit would SIGPIPE xwininfo.
-    xwininfo -root -tree 2>/dev/null | grep -c '"panel"' >/dev/null && break
+    xwininfo -root -tree 2>/dev/null | grep -c '"panel"' >/dev/null && { tray_up=1; break; }
     sleep 0.05
 done
+[[ -n "$tray_up" ]] || { echo "the session's tray (trayer) did not come up in 30 s" >&2; kill "$trayer_pid" "$openbox_pid" 2>/dev/null; exit 1; }
 set +e
 "$@"
 status=$?

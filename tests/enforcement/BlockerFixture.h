@@ -37,10 +37,13 @@ inline PanelContent appWarning(const QString &name, const QString &subtitle, int
 // scheduler, recording panel), on a fake workspace whose launch and
 // activation signals reach it.
 struct BlockerFixture {
-    BlockerFixture()
+    BlockerFixture() { warnOn(f.panel); }
+
+    // A blocker whose warnings go to `panel` in place of the one there is.
+    void warnOn(PanelPresenter &panel)
     {
         blocker = std::make_unique<AppBlocker>(
-            AppBlocker::Services{*f.status, f.config, workspace, f.panel, f.scheduler, f.clock});
+            AppBlocker::Services{*f.status, f.config, workspace, panel, f.scheduler, f.clock});
         QObject::connect(&workspace, &Workspace::launched, blocker.get(), &AppBlocker::appEvent);
         QObject::connect(&workspace, &Workspace::activated, blocker.get(), &AppBlocker::appEvent);
     }

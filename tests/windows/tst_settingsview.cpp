@@ -141,7 +141,7 @@ private Q_SLOTS:
         for (const QString &title : titles)
             QVERIFY2(s.view->card(title), qPrintable(title));
         QCOMPARE(s.view->card(sitesCard)->subtitle(),
-                 std::optional(u"Subdomains are included. Works in Chrome, Chromium, Brave, Edge, Vivaldi and Opera."_s));
+                 std::optional(u"Subdomains are included. Works in Firefox, Chrome, Chromium, Brave, Edge, Vivaldi and Opera."_s));
         // The whole window, a screenful at a time.
         QScrollBar *bar = s.view->scrollArea()->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);

@@ -18,6 +18,7 @@
 #include "platform/linux/workspace/ProcWorkspace.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -32,9 +33,10 @@ std::unique_ptr<BrowserBridge> startBrowserBridge()
     const std::optional<BridgePaths::Parts> parts = BridgePaths::locate(QCoreApplication::applicationDirPath());
     if (parts) {
         const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        NativeHostManifests::write(
-            NativeHostManifests::folders(configHome, [](const QString &program) { return QFileInfo::exists(program); }),
-            parts->host);
+        const auto installed = [](const QString &program) { return QFileInfo::exists(program); };
+        NativeHostManifests::write(NativeHostManifests::folders(configHome, installed), parts->host);
+        NativeHostManifests::write(NativeHostManifests::firefoxFolders(QDir::homePath(), installed), parts->host,
+                                   NativeHostManifests::Family::Firefox);
     }
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     auto bridge = std::make_unique<BrowserBridge>(BrowserBridge::Options{

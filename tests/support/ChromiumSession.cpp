@@ -168,11 +168,38 @@ std::optional<QJsonValue> ChromiumSession::evaluate(const QString &id, const QSt
 {
     const std::optional<QJsonObject> result
         = call(id, u"Runtime.evaluate"_s,
-               {{u"expression"_s, expression}, {u"returnByValue"_s, true}, {u"userGesture"_s, asUser}});
+               {{u"expression"_s, expression}, {u"returnByValue"_s, true}, {u"userGesture"_s, asUser}, {u"awaitPromise"_s, true}});
     const QJsonObject value = result ? result->value(u"result"_s).toObject() : QJsonObject();
     if (!value.contains(u"value"_s))
         return std::nullopt;
     return value.value(u"value"_s);
+}
+
+bool ChromiumSession::allowInIncognito(const QString &extensionId)
+{
+    const std::optional<QString> page = open(u"chrome://extensions"_s);
+    if (!page)
+        return false;
+    // The extensions page's own calls behind its switches: Developer mode
+    // first (Chromium disables an unpacked extension it reloads without
+    // it), then the extension's "Allow in Incognito".
+    const QString expression = uR"((async () => {
+        const d = chrome.developerPrivate;
+        await d.updateProfileConfiguration({inDeveloperMode: true});
+        await d.updateExtensionConfiguration({extensionId: "%1", incognitoAccess: true});
+        return (await d.getExtensionInfo("%1")).incognitoAccess.isEnabled;
+    })())"_s.arg(extensionId);
+    std::optional<QJsonObject> result;
+    for (int tries = 0; tries < 50 && !result; ++tries) {
+        result = call(*page, u"Runtime.evaluate"_s,
+                      {{u"expression"_s, expression}, {u"returnByValue"_s, true}, {u"awaitPromise"_s, true}});
+        if (result && !result->value(u"result"_s).toObject().value(u"value"_s).toBool())
+            result.reset(); // the page was not ready yet
+        if (!result)
+            waitFor([] { return false; }, 100);
+    }
+    close(*page);
+    return result.has_value();
 }
 
 void ChromiumSession::navigate(const QString &id, const QString &url)

@@ -53,6 +53,9 @@ public:
     // Chromium has answered (when the navigation has committed, failed or
     // been replaced) or after a bounded wait.
     void navigate(const QString &id, const QString &url);
+    // Switches on "Allow in Incognito" for the extension, as its details page
+    // does; Chromium then restarts the extension. False when it was refused.
+    bool allowInIncognito(const QString &extensionId);
     // The native hosts this Chromium has started and that still run.
     QList<qint64> hosts() const;
 

@@ -644,7 +644,7 @@ private Q_SLOTS:
         s.open();
         const auto lists = s.view->card(u"Browser access"_s)->findChildren<BrowserAccessList *>();
         QCOMPARE(lists.size(), 1);
-        QCOMPARE(lists.first()->listed(), QStringList{chromium});
+        QCOMPARE(lists.first()->listed(), (QStringList{chromium, firefox}));
         QCOMPARE(lists.first()->stateText(chromium), u"Open Chromium to check"_s); // looked when shown
     }
 };

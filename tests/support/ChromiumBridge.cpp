@@ -63,12 +63,13 @@ bool ChromiumBridge::start(bool withExtension)
     return m_error.isEmpty() && restartChromium(withExtension);
 }
 
-bool ChromiumBridge::restartChromium(bool withExtension, bool incognitoAccess)
+bool ChromiumBridge::restartChromium(bool withExtension, bool incognitoAccess, bool incognitoWindow)
 {
     if (m_chromium)
         m_chromium->quit();
     m_chromium = std::make_unique<ChromiumSession>(ChromiumSession::Options{
-        withExtension ? QStringLiteral(INKFENCE_EXTENSION_DIR) : QString(), QStringLiteral(INKFENCE_HOST)});
+        withExtension ? QStringLiteral(INKFENCE_EXTENSION_DIR) : QString(), QStringLiteral(INKFENCE_HOST),
+        incognitoWindow});
     if (!m_chromium->start()) {
         m_error = m_chromium->errorString();
         return false;

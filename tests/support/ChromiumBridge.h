@@ -34,8 +34,8 @@ public:
     void stopApp() { m_bridge.reset(); }
     // Starts Chromium again, with or without the extension; the extension
     // allowed into incognito windows or not (then it links as unable to
-    // read).
-    bool restartChromium(bool withExtension, bool incognitoAccess = true);
+    // read); the first window an incognito one or not.
+    bool restartChromium(bool withExtension, bool incognitoAccess = true, bool incognitoWindow = false);
 
     // Scans Chromium and waits for the answer; nothing when none came
     // within `waitMs` (the bridge's own bound is shorter).

@@ -80,6 +80,8 @@ bool ChromiumSession::start()
                      u"--disable-popup-blocking"_s};
     if (!m_options.extension.isEmpty())
         args << u"--load-extension="_s + m_options.extension;
+    if (m_options.incognito)
+        args << u"--incognito"_s;
     args << u"about:blank"_s;
     QFile::remove(m_profile.filePath(u"DevToolsActivePort"_s));
     m_process.setArguments(args);
@@ -173,6 +175,13 @@ std::optional<QJsonValue> ChromiumSession::evaluate(const QString &id, const QSt
     if (!value.contains(u"value"_s))
         return std::nullopt;
     return value.value(u"value"_s);
+}
+
+std::optional<QString> ChromiumSession::browserContext(const QString &id)
+{
+    const std::optional<QJsonObject> result = call(id, u"Target.getTargetInfo"_s, {});
+    const QString context = result ? result->value(u"targetInfo"_s)[u"browserContextId"_s].toString() : QString();
+    return context.isEmpty() ? std::nullopt : std::optional(context);
 }
 
 bool ChromiumSession::allowInIncognito(const QString &extensionId)

@@ -137,10 +137,10 @@ int firefoxFigures(int rounds)
     ticker.stop();
     waitFor([&] { return !scanning; }, 10000);
 
-    report("Firefox: navigation -> blocked page asked for", navigation);
+    report("Firefox: navigation -> blocked page asked", navigation);
     std::printf("%-44s %d of %lld rounds\n", "  the blocked site itself asked for its page", siteItselfAsked,
                 static_cast<long long>(navigation.size()));
-    report("Firefox: tick: site listed -> asked for", throughTick);
+    report("Firefox: tick: site listed -> page asked", throughTick);
     return 0;
 }
 

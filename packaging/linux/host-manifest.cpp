@@ -17,8 +17,9 @@ int main(int argc, char *argv[])
     }
     const char *host = argv[argc - 2];
     const char *path = argv[argc - 1];
-    const QByteArray content = NativeHostManifests::manifest(
-        QString::fromLocal8Bit(host), firefox ? NativeHostManifests::Family::Firefox : NativeHostManifests::Family::Chromium);
+    const NativeHostManifests::Family family
+        = firefox ? NativeHostManifests::Family::Firefox : NativeHostManifests::Family::Chromium;
+    const QByteArray content = NativeHostManifests::manifest(QString::fromLocal8Bit(host), family);
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
         std::fprintf(stderr, "inkfence-host-manifest: cannot write %s\n", path);

@@ -170,7 +170,7 @@ std::optional<QJsonValue> ChromiumSession::evaluate(const QString &id, const QSt
 {
     const std::optional<QJsonObject> result
         = call(id, u"Runtime.evaluate"_s,
-               {{u"expression"_s, expression}, {u"returnByValue"_s, true}, {u"userGesture"_s, asUser}, {u"awaitPromise"_s, true}});
+               {{u"expression"_s, expression}, {u"returnByValue"_s, true}, {u"userGesture"_s, asUser}});
     const QJsonObject value = result ? result->value(u"result"_s).toObject() : QJsonObject();
     if (!value.contains(u"value"_s))
         return std::nullopt;

@@ -105,10 +105,10 @@ private Q_SLOTS:
         QTest::addColumn<QList<QJsonObject>>("messages");
         QTest::addColumn<Link>("link");
         const QJsonObject hello{{u"op"_s, u"hello"_s}, {u"browser"_s, chromium}};
+        const QJsonObject readable{{u"op"_s, u"ready"_s}, {u"canRead"_s, true}, {u"privateWindows"_s, true}};
         QTest::newRow("nothing said") << QList<QJsonObject>{} << Link::None;
         QTest::newRow("hello only") << QList<QJsonObject>{hello} << Link::None;
-        QTest::newRow("may read") << QList<QJsonObject>{hello, {{u"op"_s, u"ready"_s}, {u"canRead"_s, true}, {u"privateWindows"_s, true}}}
-                                  << Link::Reading;
+        QTest::newRow("may read") << QList<QJsonObject>{hello, readable} << Link::Reading;
         QTest::newRow("may not read") << QList<QJsonObject>{hello, {{u"op"_s, u"ready"_s}, {u"canRead"_s, false}}}
                                       << Link::CannotRead;
         QTest::newRow("kept out of private windows")
@@ -117,17 +117,14 @@ private Q_SLOTS:
         QTest::newRow("silent about private windows")
             << QList<QJsonObject>{hello, {{u"op"_s, u"ready"_s}, {u"canRead"_s, true}}} << Link::CannotRead;
         QTest::newRow("said it could, then that it cannot")
-            << QList<QJsonObject>{hello, {{u"op"_s, u"ready"_s}, {u"canRead"_s, true}, {u"privateWindows"_s, true}},
-                                  {{u"op"_s, u"ready"_s}, {u"canRead"_s, false}}}
+            << QList<QJsonObject>{hello, readable, {{u"op"_s, u"ready"_s}, {u"canRead"_s, false}}}
             << Link::CannotRead;
         QTest::newRow("a host that cannot tell its browser")
-            << QList<QJsonObject>{{{u"op"_s, u"hello"_s}, {u"browser"_s, u""_s}},
-                                  {{u"op"_s, u"ready"_s}, {u"canRead"_s, true}, {u"privateWindows"_s, true}}}
+            << QList<QJsonObject>{{{u"op"_s, u"hello"_s}, {u"browser"_s, u""_s}}, readable}
             << Link::None;
-        QTest::newRow("ready before hello") << QList<QJsonObject>{{{u"op"_s, u"ready"_s}, {u"canRead"_s, true}, {u"privateWindows"_s, true}}, hello}
-                                            << Link::None;
+        QTest::newRow("ready before hello") << QList<QJsonObject>{readable, hello} << Link::None;
         QTest::newRow("later kinds of message do no harm")
-            << QList<QJsonObject>{hello, {{u"op"_s, u"ready"_s}, {u"canRead"_s, true}, {u"privateWindows"_s, true}}, {{u"op"_s, u"news"_s}}}
+            << QList<QJsonObject>{hello, readable, {{u"op"_s, u"news"_s}}}
             << Link::Reading;
     }
     void linkFollowsWhatTheHostSays()
@@ -367,8 +364,9 @@ private Q_SLOTS:
         const QByteArray socketPath = QFile::encodeName(path());
         const QByteArray hello = *MessageFrames::frame(QJsonObject{{u"op"_s, u"hello"_s}, {u"browser"_s, chromium}},
                                                        MessageFrames::ByteOrder::BigEndian)
-            + *MessageFrames::frame(QJsonObject{{u"op"_s, u"ready"_s}, {u"canRead"_s, true}, {u"privateWindows"_s, true}},
-                                    MessageFrames::ByteOrder::BigEndian);
+            + *MessageFrames::frame(
+                QJsonObject{{u"op"_s, u"ready"_s}, {u"canRead"_s, true}, {u"privateWindows"_s, true}},
+                MessageFrames::ByteOrder::BigEndian);
         const pid_t child = fork();
         if (child == 0) {
             // Exit 0: connected, was heard out and then shut out.

@@ -28,9 +28,9 @@ private Q_SLOTS:
         QCOMPARE(NativeHostManifests::fileName(), u"com.quillstreak.inkfence.json"_s);
 
         // Firefox refuses a manifest that also holds allowed_origins.
-        const QJsonObject firefox = QJsonDocument::fromJson(NativeHostManifests::manifest(
-                                                                u"/opt/ink fence/host"_s, NativeHostManifests::Family::Firefox))
-                                        .object();
+        const QByteArray written
+            = NativeHostManifests::manifest(u"/opt/ink fence/host"_s, NativeHostManifests::Family::Firefox);
+        const QJsonObject firefox = QJsonDocument::fromJson(written).object();
         QCOMPARE(firefox.value(u"allowed_extensions"_s).toArray(), QJsonArray{u"inkfence@quillstreak.com"_s});
         QVERIFY(!firefox.contains(u"allowed_origins"_s));
         QVERIFY(!manifest.contains(u"allowed_extensions"_s));

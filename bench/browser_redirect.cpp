@@ -12,10 +12,14 @@
 //               is 1.6 s or less for the worst);
 //   scan        from the scan sent to the count received, with tabs waiting
 //               on blocked hosts, and until the last blocked page is asked for.
+// Then the same navigation and tick rounds in a real headless Firefox ESR
+// (its tabs steered through WebDriver BiDi), so that both families' figures
+// come from one run on one machine.
 // The figures are printed, never asserted.
 //   bench_browser_redirect [ROUNDS]
 
 #include "ChromiumBridge.h"
+#include "FirefoxBridge.h"
 
 #include "enforcement/BrowserWatcher.h"
 
@@ -79,6 +83,67 @@ void report(const char *what, QList<double> ms)
                 ms.last(), static_cast<long long>(ms.size()));
 }
 
+// Firefox's rounds: navigation (the address sent through BiDi, so without
+// the commit's time) and tick, as for Chromium below.
+int firefoxFigures(int rounds)
+{
+    FirefoxBridge world;
+    if (!world.start() || !world.startFirefox(true)) {
+        std::fprintf(stderr, "bench_browser_redirect: Firefox: %s\n", qPrintable(world.errorString()));
+        return 1;
+    }
+    LoopbackPages &pages = world.pages();
+    const QString blockedPage = pages.url(u"127.0.0.1"_s, u"/blocked.html?words=1&goal=2&site="_s);
+
+    QList<double> navigation;
+    int siteItselfAsked = 0;
+    const std::optional<QString> tab = world.firefox().open(pages.url(u"start.test"_s));
+    for (int i = 0; i < rounds && tab; ++i) {
+        const QString site = u"n%1.nav.test"_s.arg(i);
+        world.scan({u"nav.test"_s}, blockedPage);
+        const qint64 sent = pages.clock().nsecsElapsed();
+        world.firefox().navigate(*tab, pages.url(site));
+        if (waitFor([&] { return blockedPageAsked(pages, site).has_value(); }, 5000)) {
+            navigation << (*blockedPageAsked(pages, site) - sent) / 1e6;
+            siteItselfAsked += siteAsked(pages, site) ? 1 : 0;
+        }
+    }
+
+    QStringList listed{u"none.test"_s};
+    bool scanning = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (scanning)
+            return;
+        scanning = true;
+        world.bridge().scan(FirefoxBridge::browser, listed, blockedPage,
+                            [&scanning](BrowserExtensions::Scan) { scanning = false; });
+    });
+    ticker.start(BrowserWatcher::tickMsecs);
+    QList<double> throughTick;
+    std::mt19937 random(9);
+    for (int i = 0; i < rounds; ++i) {
+        const QString site = u"r%1.tick.test"_s.arg(i);
+        const std::optional<QString> id = world.firefox().open(pages.url(site));
+        if (!id)
+            continue;
+        spin(200 + int(random() % BrowserWatcher::tickMsecs));
+        listed = QStringList{site};
+        const qint64 from = pages.clock().nsecsElapsed();
+        if (waitFor([&] { return blockedPageAsked(pages, site).has_value(); }, 5000))
+            throughTick << (*blockedPageAsked(pages, site) - from) / 1e6;
+        world.firefox().close(*id);
+    }
+    ticker.stop();
+    waitFor([&] { return !scanning; }, 10000);
+
+    report("Firefox: navigation -> blocked page asked", navigation);
+    std::printf("%-44s %d of %lld rounds\n", "  the blocked site itself asked for its page", siteItselfAsked,
+                static_cast<long long>(navigation.size()));
+    report("Firefox: tick: site listed -> page asked", throughTick);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -86,6 +151,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 25;
 
+    // The Chromium world ends before Firefox's starts: each has its own home.
+    {
     ChromiumBridge world;
     if (!world.start()) {
         std::fprintf(stderr, "bench_browser_redirect: %s\n", qPrintable(world.errorString()));
@@ -200,5 +267,6 @@ int main(int argc, char *argv[])
     report("tick: site listed -> blocked page asked for", throughTick);
     report("scan sent -> count received (5 tabs)", answered);
     report("scan sent -> last blocked page asked for", lastAsked);
-    return 0;
+    }
+    return firefoxFigures(rounds);
 }

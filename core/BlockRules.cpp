@@ -18,6 +18,7 @@ const QList<BrowserInfo> &scannableBrowsers()
         {QStringLiteral("com.microsoft.edgemac"), QStringLiteral("Microsoft Edge")},
         {QStringLiteral("com.vivaldi.Vivaldi"), QStringLiteral("Vivaldi")},
         {QStringLiteral("com.operasoftware.Opera"), QStringLiteral("Opera")},
+        {QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox")},
     };
     return list;
 }
@@ -27,7 +28,6 @@ const QList<BrowserInfo> &knownBrowsers()
     static const QList<BrowserInfo> list = [] {
         QList<BrowserInfo> all = scannableBrowsers();
         all += QList<BrowserInfo>{
-            {QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox")},
             {QStringLiteral("io.gitlab.librewolf-community"), QStringLiteral("LibreWolf")},
             {QStringLiteral("org.gnome.Epiphany"), QStringLiteral("GNOME Web")},
             {QStringLiteral("org.kde.falkon"), QStringLiteral("Falkon")},

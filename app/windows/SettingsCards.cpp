@@ -126,7 +126,7 @@ void SettingsView::addApp()
 SectionCard *SettingsView::sitesCard()
 {
     auto *card = new SectionCard(u"globe"_s, u"Blocked websites"_s,
-                                 u"Subdomains are included. Works in Chrome, Chromium, Brave, Edge, Vivaldi and Opera."_s);
+                                 u"Subdomains are included. Works in Firefox, Chrome, Chromium, Brave, Edge, Vivaldi and Opera."_s);
     QVBoxLayout *content = card->content();
     content->setSpacing(12);
     m_siteRows = holder();

@@ -20,7 +20,7 @@ Heading heading(int step, bool blocksWebsites, const QString &summary)
                 u"A blocked app gets a warning, then quits, while you're under your goal."_s};
     case 3:
         return {u"globe"_s, u"Websites to block"_s,
-                u"Blocked sites are closed in Chrome, Chromium, Brave, Edge, Vivaldi and Opera. "
+                u"Blocked sites are closed in Firefox, Chrome, Chromium, Brave, Edge, Vivaldi and Opera. "
                 u"Subdomains are included."_s};
     case 4:
         return {u"macwindow"_s, u"Let Inkfence see your tabs"_s,

@@ -76,6 +76,16 @@ async function mayReadTabs() {
   }
 }
 
+// Without it the tabs of private windows are out of sight, and a blocked
+// site stays open in them: Inkfence then treats the browser as unreadable.
+async function mayReadPrivateWindows() {
+  try {
+    return (await api.extension.isAllowedIncognitoAccess()) === true;
+  } catch {
+    return false;
+  }
+}
+
 function remember(domains, to) {
   lastScan = { domains, to, until: Date.now() + keepScanMs };
   clearTimeout(forgetTimer);
@@ -98,7 +108,7 @@ async function scan(request) {
   remember(blocked, to);
   const tabs = await api.tabs.query({});
   const changed = await Promise.all(tabs.map((tab) => redirectIfBlocked(tab.id, urlOf(tab), blocked, to)));
-  return { op: "scanned", id, count: changed.filter(Boolean).length };
+  return { op: "scanned", id, count: changed.filter(Boolean).length, privateWindows: await mayReadPrivateWindows() };
 }
 
 function post(to, message) {
@@ -110,7 +120,12 @@ function post(to, message) {
 }
 
 async function sayReady(to) {
-  post(to, { op: "ready", canRead: await mayReadTabs(), version: api.runtime.getManifest().version });
+  post(to, {
+    op: "ready",
+    canRead: await mayReadTabs(),
+    privateWindows: await mayReadPrivateWindows(),
+    version: api.runtime.getManifest().version,
+  });
 }
 
 async function receive(from, message) {

@@ -7,7 +7,7 @@
 
 #include "platform/linux/RuntimeFolder.h"
 #include "platform/linux/browser/BridgePaths.h"
-#include "platform/linux/browser/ChromiumBrowsers.h"
+#include "platform/linux/browser/BridgeBrowsers.h"
 
 #include <QCoreApplication>
 
@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
         {u"op"_s, u"hello"_s},
         // Empty when the parent is no browser we know: the app then lets it
         // serve none.
-        {u"browser"_s, ChromiumBrowsers::idOfProcess(getppid())},
+        {u"browser"_s, BridgeBrowsers::idOfProcess(getppid())},
         {u"caller"_s, caller},
     };
 

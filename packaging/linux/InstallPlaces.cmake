@@ -25,6 +25,14 @@ if(failed)
     message(FATAL_ERROR "The native-messaging host manifest could not be made.")
 endif()
 file(INSTALL "${work}/${manifest_name}" DESTINATION "${manifests}")
+# Firefox refuses the Chromium kind: its own, beside it.
+file(MAKE_DIRECTORY "${work}/firefox")
+execute_process(COMMAND "${INKFENCE_MANIFEST_TOOL}" --firefox "${prefix}/${INKFENCE_HOST_DIR}/${INKFENCE_HOST_PROGRAM}"
+    "${work}/firefox/${manifest_name}" RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "Firefox's native-messaging host manifest could not be made.")
+endif()
+file(INSTALL "${work}/firefox/${manifest_name}" DESTINATION "${manifests}/firefox")
 
 # Browsers and Debian's Chromium look in fixed places under /etc and /usr,
 # which only an install to /usr may claim. Links there, not copies: files
@@ -53,3 +61,31 @@ message(STATUS "Installing: $ENV{DESTDIR}${chromium_extensions}/inkfence")
 file(REMOVE "$ENV{DESTDIR}${chromium_extensions}/inkfence")
 file(CREATE_LINK "${target}" "$ENV{DESTDIR}${chromium_extensions}/inkfence" SYMBOLIC)
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${chromium_extensions}/inkfence")
+
+# Firefox: its system host folder, and its system extensions folder, where
+# an unpacked extension sits under its add-on id in the folder named after
+# Firefox's application id (Debian's Firefox ESR runs unsigned extensions
+# from there). The pref makes Firefox look there at every start, so that an
+# existing profile finds the extension too.
+set(mozilla_hosts "${prefix}/lib/mozilla/native-messaging-hosts")
+file(MAKE_DIRECTORY "$ENV{DESTDIR}${mozilla_hosts}")
+message(STATUS "Installing: $ENV{DESTDIR}${mozilla_hosts}/${manifest_name}")
+file(REMOVE "$ENV{DESTDIR}${mozilla_hosts}/${manifest_name}")
+file(CREATE_LINK "${manifests}/firefox/${manifest_name}" "$ENV{DESTDIR}${mozilla_hosts}/${manifest_name}" SYMBOLIC)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${mozilla_hosts}/${manifest_name}")
+
+set(firefox_extensions "${prefix}/share/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}")
+file(RELATIVE_PATH target "${firefox_extensions}" "${prefix}/${INKFENCE_EXTENSION_DIR}")
+file(MAKE_DIRECTORY "$ENV{DESTDIR}${firefox_extensions}")
+message(STATUS "Installing: $ENV{DESTDIR}${firefox_extensions}/${INKFENCE_FIREFOX_ID}")
+file(REMOVE "$ENV{DESTDIR}${firefox_extensions}/${INKFENCE_FIREFOX_ID}")
+file(CREATE_LINK "${target}" "$ENV{DESTDIR}${firefox_extensions}/${INKFENCE_FIREFOX_ID}" SYMBOLIC)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${firefox_extensions}/${INKFENCE_FIREFOX_ID}")
+
+file(INSTALL "${INKFENCE_PACKAGING_SOURCE}/firefox-esr-inkfence.js" DESTINATION "${prefix}/${INKFENCE_DATADIR}/inkfence")
+file(MAKE_DIRECTORY "$ENV{DESTDIR}/etc/firefox-esr")
+message(STATUS "Installing: $ENV{DESTDIR}/etc/firefox-esr/inkfence.js")
+file(REMOVE "$ENV{DESTDIR}/etc/firefox-esr/inkfence.js")
+file(CREATE_LINK "${prefix}/${INKFENCE_DATADIR}/inkfence/firefox-esr-inkfence.js" "$ENV{DESTDIR}/etc/firefox-esr/inkfence.js"
+    SYMBOLIC)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "/etc/firefox-esr/inkfence.js")

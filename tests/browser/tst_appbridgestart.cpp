@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -23,6 +24,8 @@ private Q_SLOTS:
         // Vivaldi is not installed here, but its settings are: it gets a
         // manifest. Edge has neither and gets nothing.
         QVERIFY(QDir(home.path()).mkpath(u".config/vivaldi"_s));
+        // Firefox has been used here: its own kind of manifest.
+        QVERIFY(QDir(home.path()).mkpath(u".mozilla"_s));
         QVERIFY(QDir(home.path()).mkpath(u"runtime"_s));
         QFile::setPermissions(home.filePath(u"runtime"_s),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -55,6 +58,13 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(json.value(u"path"_s).toString()).canonicalFilePath(),
                  QFileInfo(QStringLiteral(INKFENCE_HOST)).canonicalFilePath());
         QVERIFY(!QFileInfo::exists(home.filePath(u".config/microsoft-edge"_s)));
+
+        QFile firefox(home.filePath(u".mozilla/native-messaging-hosts/com.quillstreak.inkfence.json"_s));
+        QVERIFY(firefox.open(QIODevice::ReadOnly));
+        const QJsonObject forFirefox = QJsonDocument::fromJson(firefox.readAll()).object();
+        QCOMPARE(forFirefox.value(u"path"_s), json.value(u"path"_s));
+        QCOMPARE(forFirefox.value(u"allowed_extensions"_s).toArray(), QJsonArray{u"inkfence@quillstreak.com"_s});
+        QVERIFY(!forFirefox.contains(u"allowed_origins"_s));
 
         inkfence.kill();
         inkfence.waitForFinished(10000);

@@ -197,6 +197,41 @@ private Q_SLOTS:
         QCOMPARE(shown.at(6).toString(), u"Blocked · Inkfence"_s);
     }
 
+    void keptOutOfIncognitoWindowsTheExtensionCannotRead()
+    {
+        QVERIFY2(m_world->restartChromium(true, false), qPrintable(m_world->errorString()));
+        QCOMPARE(m_world->bridge().link(ChromiumBridge::browser), Link::CannotRead);
+        const QString tab = open(page(u"kept.blocked.test"_s));
+        QVERIFY(!tab.isEmpty());
+        const std::optional<Scan> scan = m_world->scan({u"blocked.test"_s}, blockedPage());
+        QVERIFY(scan);
+        QCOMPARE(scan->outcome, Scan::Outcome::CannotRead);
+        QTest::qWait(300); // time for a redirect that should not come
+        QCOMPARE(urlOf(tab), page(u"kept.blocked.test"_s));
+    }
+
+    void blockedTabInAnIncognitoWindowIsSentAway()
+    {
+        QVERIFY2(m_world->restartChromium(true, true, true), qPrintable(m_world->errorString()));
+        // The window Chromium started with: the incognito one.
+        const QList<ChromiumSession::Tab> tabs = chromium().tabs();
+        QCOMPARE(tabs.size(), 1);
+        const QString first = tabs.first().id;
+        // A tab opened from outside goes to the regular profile: another one.
+        const QString regular = open(page(u"regular.test"_s));
+        QVERIFY(!regular.isEmpty());
+        const std::optional<QString> incognitoContext = chromium().browserContext(first);
+        QVERIFY(incognitoContext);
+        QVERIFY(chromium().browserContext(regular) != incognitoContext);
+        chromium().navigate(first, page(u"incognito.blocked.test"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(urlOf(first), page(u"incognito.blocked.test"_s), 10000);
+        const std::optional<Scan> scan = m_world->scan({u"blocked.test"_s}, blockedPage());
+        QVERIFY(scan);
+        QCOMPARE(*scan, (Scan{Scan::Outcome::Redirected, 1}));
+        QVERIFY(m_world->waitForUrl(first, blockedPage() + u"incognito.blocked.test"_s));
+        QCOMPARE(urlOf(regular), page(u"regular.test"_s));
+    }
+
     // Last: it ends the shared Chromium.
     void linkFollowsChromiumAndItsExtension()
     {

@@ -104,8 +104,9 @@ private Q_SLOTS:
         QCOMPARE(BlockRules::knownBrowsers().mid(0, BlockRules::scannableBrowsers().size()),
                  BlockRules::scannableBrowsers());
         QVERIFY(BlockRules::isScannableBrowser(u"com.brave.Browser"_s));
-        QVERIFY(!BlockRules::isScannableBrowser(u"org.mozilla.firefox"_s));
-        QVERIFY(BlockRules::isBrowser(u"org.mozilla.firefox"_s));
+        QVERIFY(BlockRules::isScannableBrowser(u"org.mozilla.firefox"_s));
+        QVERIFY(!BlockRules::isScannableBrowser(u"org.gnome.Epiphany"_s));
+        QVERIFY(BlockRules::isBrowser(u"org.gnome.Epiphany"_s));
         QVERIFY(!BlockRules::isBrowser(u"com.valvesoftware.steam"_s));
     }
 

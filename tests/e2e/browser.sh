@@ -89,6 +89,8 @@ profile=$XDG_CONFIG_HOME/chromium
 # 1. Tabs opened while Inkfence cannot scan: the first scan is a tick's.
 kill -STOP "$app"
 start_chromium "$profile" --headless=new --load-extension="$EXTENSION" about:blank
+# Kept out of incognito windows, the extension could not vouch for every tab.
+devtools "$devtools_port" allow-incognito jedalebggbnacmnnkbibmpcihecophem || fail "Chromium refused Allow in Incognito"
 declare -A site=(
     [$(page facebook.test)]=facebook.test
     [$(page www.facebook.test /feed?x=1)]=www.facebook.test

@@ -4,6 +4,9 @@
     devtools.py PORT open URL          prints the new tab's id
     devtools.py PORT list              one "id<TAB>url<TAB>title" line per page
     devtools.py PORT screenshot ID PNG saves what the tab shows
+    devtools.py PORT allow-incognito EXTENSION
+                                       switches on Developer mode and the
+                                       extension's "Allow in Incognito"
 
 Only the standard library: the screenshot speaks just enough WebSocket for
 one DevTools call.
@@ -14,6 +17,7 @@ import os
 import socket
 import struct
 import sys
+import time
 import urllib.request
 
 TIMEOUT = 20
@@ -78,6 +82,40 @@ def call(port, tab, method, params):
                 return answer["result"]
 
 
+def allow_incognito(port, extension):
+    """What the extensions page's switches do. Developer mode first: Chromium
+    disables an unpacked extension it reloads without it. Chromium then
+    reloads the extension, whose worker starts at its next event: a tab."""
+    page = endpoint(port, "/json/new?chrome://extensions", "PUT")["id"]
+    expression = f"""(async () => {{
+        const d = chrome.developerPrivate;
+        await d.updateProfileConfiguration({{inDeveloperMode: true}});
+        await d.updateExtensionConfiguration({{extensionId: "{extension}", incognitoAccess: true}});
+        return (await d.getExtensionInfo("{extension}")).incognitoAccess.isEnabled;
+    }})()"""
+    allowed = False
+    for _ in range(50):
+        try:
+            result = call(port, page, "Runtime.evaluate",
+                          {"expression": expression, "awaitPromise": True, "returnByValue": True})
+            allowed = result.get("result", {}).get("value") is True
+        except (RuntimeError, ConnectionError):
+            allowed = False
+        if allowed:
+            break
+        time.sleep(0.1)  # the page is still loading
+    endpoint_text(port, f"/json/close/{page}")
+    if not allowed:
+        raise SystemExit("Chromium refused Allow in Incognito")
+    blank = endpoint(port, "/json/new?about:blank", "PUT")["id"]
+    endpoint_text(port, f"/json/close/{blank}")
+
+
+def endpoint_text(port, path):
+    with urllib.request.urlopen(f"http://127.0.0.1:{port}{path}", timeout=TIMEOUT) as reply:
+        return reply.read()
+
+
 def main(argv):
     port, command, args = argv[1], argv[2], argv[3:]
     if command == "open":
@@ -90,6 +128,8 @@ def main(argv):
         result = call(port, args[0], "Page.captureScreenshot", {"format": "png"})
         with open(args[1], "wb") as png:
             png.write(base64.b64decode(result["data"]))
+    elif command == "allow-incognito":
+        allow_incognito(port, args[0])
     else:
         raise SystemExit(__doc__)
 

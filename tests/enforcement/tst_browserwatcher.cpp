@@ -24,7 +24,8 @@ private Q_SLOTS:
         // Sites the rules refuse never reach a browser, even from the file.
         QTest::newRow("only refused sites") << true << QStringList{u"quillstreak.com"_s, u"  "_s} << chrome;
         QTest::newRow("no scanned browser runs")
-            << true << QStringList{u"facebook.com"_s} << QList<RunningApp>{Apps::firefox, Apps::editor};
+            << true << QStringList{u"facebook.com"_s}
+            << QList<RunningApp>{runningApp(u"org.gnome.Epiphany"_s, u"GNOME Web"_s), Apps::editor};
     }
     void nothingIsScanned()
     {

@@ -65,6 +65,11 @@ shared_manifest=/usr/share/inkfence/native-messaging-hosts/$manifest
         echo ".$folder/native-messaging-hosts/$manifest -> $shared_manifest"
     done
     echo "./usr/share/chromium/extensions/inkfence -> ../../inkfence/browser-extension"
+    echo "./usr/share/inkfence/native-messaging-hosts/firefox/$manifest"
+    echo "./usr/lib/mozilla/native-messaging-hosts/$manifest -> /usr/share/inkfence/native-messaging-hosts/firefox/$manifest"
+    echo "./usr/share/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}/inkfence@quillstreak.com -> ../../../inkfence/browser-extension"
+    echo "./usr/share/inkfence/firefox-esr-inkfence.js"
+    echo "./etc/firefox-esr/inkfence.js -> /usr/share/inkfence/firefox-esr-inkfence.js"
 } | sort >"$work/expected"
 dpkg-deb --contents "$deb" >"$work/contents"
 awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' "$work/contents" | sort >"$work/actual"
@@ -153,6 +158,28 @@ for folder in ("/usr/share/inkfence/native-messaging-hosts", "/etc/opt/chrome/na
     if m.get("allowed_origins") != [f"chrome-extension://{extension_id}/"]:
         bad.append(f"{where}: allowed_origins {m.get('allowed_origins')!r}, the extension is {extension_id}")
 
+# Firefox: its own kind of manifest (it refuses one holding allowed_origins),
+# the extension under its add-on id in Firefox's system folder, and the pref
+# file Debian's Firefox ESR reads from /etc/firefox-esr.
+where = f"/usr/lib/mozilla/native-messaging-hosts/{manifest}"
+try:
+    with open(inside(where)) as f:
+        m = json.load(f)
+    with open(os.path.join(extension, "manifest.json")) as f:
+        gecko_id = json.load(f)["browser_specific_settings"]["gecko"]["id"]
+    if m.get("path") != host or f"{m.get('name')}.json" != manifest or m.get("type") != "stdio":
+        bad.append(f"{where}: names {m.get('name')!r} at {m.get('path')!r}")
+    if m.get("allowed_extensions") != [gecko_id] or "allowed_origins" in m:
+        bad.append(f"{where}: allowed_extensions {m.get('allowed_extensions')!r}, keys {sorted(m)}")
+    firefox_extension = inside(f"/usr/share/mozilla/extensions/{{ec8030f7-c20a-464f-9b0e-13a3a9e97384}}/{gecko_id}")
+    if os.path.realpath(firefox_extension) != os.path.realpath(extension):
+        bad.append(f"Firefox's extension is {firefox_extension}, not {extension}")
+    with open(inside("/etc/firefox-esr/inkfence.js")) as f:
+        prefs = [line.strip() for line in f if line.strip().startswith("pref(")]
+    if prefs != ['pref("extensions.startupScanScopes", 8);']:
+        bad.append(f"/etc/firefox-esr/inkfence.js sets {prefs}")
+except (OSError, ValueError, RuntimeError, KeyError) as e:
+    bad.append(f"Firefox's parts: {e}")
 for line in bad:
     print(line, file=sys.stderr)
 sys.exit(1 if bad else 0)
@@ -160,13 +187,14 @@ PY
 
 # The unpacked program starts from the installed layout: it finds the host
 # and the extension beside it and points the user's browsers at that host.
-mkdir -p "$XDG_DATA_HOME/Inkfence" "$XDG_CONFIG_HOME/chromium"
+mkdir -p "$XDG_DATA_HOME/Inkfence" "$XDG_CONFIG_HOME/chromium" "$HOME/.mozilla"
 echo '{"setupComplete": true}' >"$XDG_DATA_HOME/Inkfence/config.json"
 "$root/usr/bin/inkfence" >"$work/app.log" 2>&1 &
 app=$!
 user_manifest=$XDG_CONFIG_HOME/chromium/NativeMessagingHosts/$manifest
+firefox_manifest=$HOME/.mozilla/native-messaging-hosts/$manifest
 for _ in $(seq 200); do
-    [[ -s $user_manifest ]] && break
+    [[ -s $user_manifest && -s $firefox_manifest ]] && break
     kill -0 "$app" 2>/dev/null || break
     sleep 0.1
 done
@@ -177,6 +205,13 @@ if [[ -s $user_manifest ]]; then
 else
     cat "$work/app.log" >&2
     fail "the unpacked program wrote no host manifest for Chromium"
+fi
+if [[ -s $firefox_manifest ]]; then
+    said=$(python3 -c 'import json, sys; m = json.load(open(sys.argv[1])); print(m["path"], m["allowed_extensions"], "allowed_origins" in m)' "$firefox_manifest")
+    [[ $said == "$root/usr/libexec/inkfence/inkfence-browser-host ['inkfence@quillstreak.com'] False" ]] \
+        || fail "the unpacked program's Firefox manifest says $said"
+else
+    fail "the unpacked program wrote no host manifest for Firefox"
 fi
 kill -TERM "$app" 2>/dev/null || true
 wait "$app" || fail "the unpacked program exited with status $? on SIGTERM"

@@ -1,5 +1,7 @@
 #include "ChromiumBridge.h"
 
+#include "platform/linux/browser/BridgePaths.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -61,23 +63,43 @@ bool ChromiumBridge::start(bool withExtension)
     return m_error.isEmpty() && restartChromium(withExtension);
 }
 
-bool ChromiumBridge::restartChromium(bool withExtension)
+bool ChromiumBridge::restartChromium(bool withExtension, bool incognitoAccess, bool incognitoWindow)
 {
     if (m_chromium)
         m_chromium->quit();
     m_chromium = std::make_unique<ChromiumSession>(ChromiumSession::Options{
-        withExtension ? QStringLiteral(INKFENCE_EXTENSION_DIR) : QString(), QStringLiteral(INKFENCE_HOST)});
+        withExtension ? QStringLiteral(INKFENCE_EXTENSION_DIR) : QString(), QStringLiteral(INKFENCE_HOST),
+        incognitoWindow});
     if (!m_chromium->start()) {
         m_error = m_chromium->errorString();
         return false;
     }
     if (!withExtension)
         return true;
-    const QDeadlineTimer deadline(20000);
-    while (m_bridge->link(browser) != BrowserExtensions::Link::Reading && !deadline.hasExpired())
-        spin(20);
-    if (m_bridge->link(browser) != BrowserExtensions::Link::Reading) {
+    // An extension loaded from the command line starts kept out of
+    // incognito windows, and says so.
+    const auto linkBecomes = [this](BrowserExtensions::Link link) {
+        const QDeadlineTimer deadline(20000);
+        while (m_bridge->link(browser) != link && !deadline.hasExpired())
+            spin(20);
+        return m_bridge->link(browser) == link;
+    };
+    if (!linkBecomes(BrowserExtensions::Link::CannotRead)) {
         m_error = u"the extension did not link"_s;
+        return false;
+    }
+    if (!incognitoAccess)
+        return true;
+    if (!m_chromium->allowInIncognito(QLatin1StringView(BridgePaths::extensionId))) {
+        m_error = u"Chromium refused Allow in Incognito"_s;
+        return false;
+    }
+    // Chromium reloads the extension and starts its worker at the next
+    // event it listens to, as a user's next tab would.
+    if (const std::optional<QString> tab = m_chromium->open(u"about:blank"_s))
+        m_chromium->close(*tab);
+    if (!linkBecomes(BrowserExtensions::Link::Reading)) {
+        m_error = u"the extension did not link again with incognito access"_s;
         return false;
     }
     return true;

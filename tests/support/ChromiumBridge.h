@@ -32,8 +32,10 @@ public:
     // A new app end on the same socket, as after the app restarted.
     void restartApp();
     void stopApp() { m_bridge.reset(); }
-    // Starts Chromium again, with or without the extension.
-    bool restartChromium(bool withExtension);
+    // Starts Chromium again, with or without the extension; the extension
+    // allowed into incognito windows or not (then it links as unable to
+    // read); the first window an incognito one or not.
+    bool restartChromium(bool withExtension, bool incognitoAccess = true, bool incognitoWindow = false);
 
     // Scans Chromium and waits for the answer; nothing when none came
     // within `waitMs` (the bridge's own bound is shorter).

@@ -80,6 +80,8 @@ bool ChromiumSession::start()
                      u"--disable-popup-blocking"_s};
     if (!m_options.extension.isEmpty())
         args << u"--load-extension="_s + m_options.extension;
+    if (m_options.incognito)
+        args << u"--incognito"_s;
     args << u"about:blank"_s;
     QFile::remove(m_profile.filePath(u"DevToolsActivePort"_s));
     m_process.setArguments(args);
@@ -173,6 +175,40 @@ std::optional<QJsonValue> ChromiumSession::evaluate(const QString &id, const QSt
     if (!value.contains(u"value"_s))
         return std::nullopt;
     return value.value(u"value"_s);
+}
+
+std::optional<QString> ChromiumSession::browserContext(const QString &id)
+{
+    const std::optional<QJsonObject> result = call(id, u"Target.getTargetInfo"_s, {});
+    const QString context = result ? result->value(u"targetInfo"_s)[u"browserContextId"_s].toString() : QString();
+    return context.isEmpty() ? std::nullopt : std::optional(context);
+}
+
+bool ChromiumSession::allowInIncognito(const QString &extensionId)
+{
+    const std::optional<QString> page = open(u"chrome://extensions"_s);
+    if (!page)
+        return false;
+    // The extensions page's own calls behind its switches: Developer mode
+    // first (Chromium disables an unpacked extension it reloads without
+    // it), then the extension's "Allow in Incognito".
+    const QString expression = uR"((async () => {
+        const d = chrome.developerPrivate;
+        await d.updateProfileConfiguration({inDeveloperMode: true});
+        await d.updateExtensionConfiguration({extensionId: "%1", incognitoAccess: true});
+        return (await d.getExtensionInfo("%1")).incognitoAccess.isEnabled;
+    })())"_s.arg(extensionId);
+    std::optional<QJsonObject> result;
+    for (int tries = 0; tries < 50 && !result; ++tries) {
+        result = call(*page, u"Runtime.evaluate"_s,
+                      {{u"expression"_s, expression}, {u"returnByValue"_s, true}, {u"awaitPromise"_s, true}});
+        if (result && !result->value(u"result"_s).toObject().value(u"value"_s).toBool())
+            result.reset(); // the page was not ready yet
+        if (!result)
+            waitFor([] { return false; }, 100);
+    }
+    close(*page);
+    return result.has_value();
 }
 
 void ChromiumSession::navigate(const QString &id, const QString &url)

@@ -19,6 +19,7 @@ public:
     struct Options {
         QString extension; // the unpacked extension to load; empty: none
         QString host;      // the native host; its manifest goes into the profile
+        bool incognito = false; // the first window is an incognito one
     };
     struct Tab {
         QString id;
@@ -53,6 +54,12 @@ public:
     // Chromium has answered (when the navigation has committed, failed or
     // been replaced) or after a bounded wait.
     void navigate(const QString &id, const QString &url);
+    // The browser context (Chromium's profile) the tab belongs to: an
+    // incognito tab's differs from the regular tabs'.
+    std::optional<QString> browserContext(const QString &id);
+    // Switches on "Allow in Incognito" for the extension, as its details page
+    // does; Chromium then restarts the extension. False when it was refused.
+    bool allowInIncognito(const QString &extensionId);
     // The native hosts this Chromium has started and that still run.
     QList<qint64> hosts() const;
 

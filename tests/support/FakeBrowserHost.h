@@ -41,9 +41,10 @@ public:
     {
         send({{QStringLiteral("op"), QStringLiteral("hello")}, {QStringLiteral("browser"), browser}});
     }
-    void ready(bool canRead)
+    void ready(bool canRead, bool privateWindows = true)
     {
-        send({{QStringLiteral("op"), QStringLiteral("ready")}, {QStringLiteral("canRead"), canRead}});
+        send({{QStringLiteral("op"), QStringLiteral("ready")}, {QStringLiteral("canRead"), canRead},
+              {QStringLiteral("privateWindows"), privateWindows}});
     }
 
     // The next message from the bridge, waited for (bounded).

@@ -308,16 +308,17 @@ private Q_SLOTS:
 
     void installedBrowsersAndTheirSuggestions()
     {
+        const DesktopApp web{u"org.gnome.Epiphany"_s, u"Web"_s, u"org.gnome.Epiphany"_s, u"epiphany"_s};
         FakeWorkspace workspace;
-        workspace.installed = fixtureEntries();
+        workspace.installed = fixtureEntries() << web;
         AppPicker picker(workspace);
-        QCOMPARE(picker.installedBrowsers(), (QStringList{chromium.id, firefox.id}));
+        QCOMPARE(picker.installedBrowsers(), (QStringList{chromium.id, firefox.id, web.id}));
         const QList<SuggestedApp> browsers = Suggestions::browsers(workspace);
-        QCOMPARE(browsers.size(), 2);
+        QCOMPARE(browsers.size(), 3);
         QCOMPARE(browsers.at(0), (SuggestedApp{chromium.id, u"Chromium"_s, std::nullopt}));
-        QCOMPARE(browsers.at(1).id, firefox.id);
-        QCOMPARE(browsers.at(1).note,
-                 std::optional(u"Inkfence can't see Firefox's tabs, so if you leave it open, blocked websites stay "
+        QCOMPARE(browsers.at(1), (SuggestedApp{firefox.id, u"Firefox"_s, std::nullopt}));
+        QCOMPARE(browsers.at(2).note,
+                 std::optional(u"Inkfence can't see GNOME Web's tabs, so if you leave it open, blocked websites stay "
                                u"open in it."_s));
     }
 

@@ -23,6 +23,7 @@ const QString chrome = u"com.google.Chrome"_s;
 const QString chromium = u"org.chromium.Chromium"_s;
 const QString opera = u"com.operasoftware.Opera"_s;
 const QString firefox = u"org.mozilla.firefox"_s;
+const QString web = u"org.gnome.Epiphany"_s;
 
 DesktopApp entry(const QString &id)
 {
@@ -31,7 +32,7 @@ DesktopApp entry(const QString &id)
 
 // The list in a window of its own, over a fake desktop.
 struct ListFixture {
-    explicit ListFixture(const QStringList &installed = {opera, chromium, firefox})
+    explicit ListFixture(const QStringList &installed = {opera, chromium, firefox, web})
     {
         for (const QString &id : installed)
             workspace.installed << entry(id);
@@ -79,8 +80,8 @@ private Q_SLOTS:
     void rowsAreTheInstalledReadableBrowsersInTableOrder()
     {
         ListFixture f;
-        // Firefox is installed but not read on Linux yet: no row.
-        QCOMPARE(f.list->listed(), (QStringList{chromium, opera}));
+        // GNOME Web is installed but not read: no row.
+        QCOMPARE(f.list->listed(), (QStringList{chromium, opera, firefox}));
         // Nothing known before the first look.
         QCOMPARE(f.list->stateText(chromium), u"Not checked yet"_s);
         QCOMPARE(f.buttonText(opera), u"Allow\u2026"_s);
@@ -88,7 +89,7 @@ private Q_SLOTS:
 
     void withoutReadableBrowsersOnlyTheNoteShows()
     {
-        ListFixture f({firefox});
+        ListFixture f({web});
         f.show();
         QVERIFY(f.list->listed().isEmpty());
         QVERIFY(f.list->findChildren<KitButton *>().isEmpty());

@@ -141,7 +141,7 @@ private Q_SLOTS:
         for (const QString &title : titles)
             QVERIFY2(s.view->card(title), qPrintable(title));
         QCOMPARE(s.view->card(sitesCard)->subtitle(),
-                 std::optional(u"Subdomains are included. Works in Chrome, Chromium, Brave, Edge, Vivaldi and Opera."_s));
+                 std::optional(u"Subdomains are included. Works in Firefox, Chrome, Chromium, Brave, Edge, Vivaldi and Opera."_s));
         // The whole window, a screenful at a time.
         QScrollBar *bar = s.view->scrollArea()->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
@@ -644,7 +644,7 @@ private Q_SLOTS:
         s.open();
         const auto lists = s.view->card(u"Browser access"_s)->findChildren<BrowserAccessList *>();
         QCOMPARE(lists.size(), 1);
-        QCOMPARE(lists.first()->listed(), QStringList{chromium});
+        QCOMPARE(lists.first()->listed(), (QStringList{chromium, firefox}));
         QCOMPARE(lists.first()->stateText(chromium), u"Open Chromium to check"_s); // looked when shown
     }
 };

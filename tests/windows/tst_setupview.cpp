@@ -330,9 +330,8 @@ private Q_SLOTS:
         // The installed suggestions, in their order; then the browsers.
         QVERIFY(s.view->row(u"Discord"_s) && s.view->row(u"Slack"_s) && s.view->row(u"Telegram"_s));
         QVERIFY(!s.view->row(u"Steam"_s));
-        QCOMPARE(s.view->row(u"Firefox"_s)->detail(),
-                 std::optional(u"Inkfence can't see Firefox's tabs, so if you leave it open, blocked websites stay "
-                               u"open in it."_s));
+        // Firefox is scanned like Chromium: no note.
+        QCOMPARE(s.view->row(u"Firefox"_s)->detail(), std::nullopt);
         QCOMPARE(s.view->row(u"Chromium"_s)->detail(), std::nullopt);
 
         ModalDriver driver;

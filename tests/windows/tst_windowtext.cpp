@@ -41,7 +41,7 @@ private Q_SLOTS:
         QCOMPARE(SetupText::stepCounter(0, 6), u"Step 1 of 6"_s);
         QCOMPARE(SetupText::heading(0, false, {}).icon, u"person.crop.circle"_s);
         QCOMPARE(SetupText::heading(3, true, {}).subtitle,
-                 u"Blocked sites are closed in Chrome, Chromium, Brave, Edge, Vivaldi and Opera. Subdomains are "
+                 u"Blocked sites are closed in Firefox, Chrome, Chromium, Brave, Edge, Vivaldi and Opera. Subdomains are "
                  u"included."_s);
         QCOMPARE(SetupText::heading(4, true, {}).subtitle,
                  u"To close a blocked site without closing the browser you write in, each browser has to let Inkfence "

@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDir>
 #include <QGuiApplication>
 #include <QProcessEnvironment>
 #include <QFileInfo>
@@ -38,9 +39,10 @@ std::unique_ptr<BrowserBridge> startBrowserBridge()
     const std::optional<BridgePaths::Parts> parts = BridgePaths::locate(QCoreApplication::applicationDirPath());
     if (parts) {
         const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        NativeHostManifests::write(
-            NativeHostManifests::folders(configHome, [](const QString &program) { return QFileInfo::exists(program); }),
-            parts->host);
+        const auto installed = [](const QString &program) { return QFileInfo::exists(program); };
+        NativeHostManifests::write(NativeHostManifests::folders(configHome, installed), parts->host);
+        NativeHostManifests::write(NativeHostManifests::firefoxFolders(QDir::homePath(), installed), parts->host,
+                                   NativeHostManifests::Family::Firefox);
     }
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     auto bridge = std::make_unique<BrowserBridge>(BrowserBridge::Options{

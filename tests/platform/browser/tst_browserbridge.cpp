@@ -105,24 +105,26 @@ private Q_SLOTS:
         QTest::addColumn<QList<QJsonObject>>("messages");
         QTest::addColumn<Link>("link");
         const QJsonObject hello{{u"op"_s, u"hello"_s}, {u"browser"_s, chromium}};
+        const QJsonObject readable{{u"op"_s, u"ready"_s}, {u"canRead"_s, true}, {u"privateWindows"_s, true}};
         QTest::newRow("nothing said") << QList<QJsonObject>{} << Link::None;
         QTest::newRow("hello only") << QList<QJsonObject>{hello} << Link::None;
-        QTest::newRow("may read") << QList<QJsonObject>{hello, {{u"op"_s, u"ready"_s}, {u"canRead"_s, true}}}
-                                  << Link::Reading;
+        QTest::newRow("may read") << QList<QJsonObject>{hello, readable} << Link::Reading;
         QTest::newRow("may not read") << QList<QJsonObject>{hello, {{u"op"_s, u"ready"_s}, {u"canRead"_s, false}}}
                                       << Link::CannotRead;
+        QTest::newRow("kept out of private windows")
+            << QList<QJsonObject>{hello, {{u"op"_s, u"ready"_s}, {u"canRead"_s, true}, {u"privateWindows"_s, false}}}
+            << Link::CannotRead;
+        QTest::newRow("silent about private windows")
+            << QList<QJsonObject>{hello, {{u"op"_s, u"ready"_s}, {u"canRead"_s, true}}} << Link::CannotRead;
         QTest::newRow("said it could, then that it cannot")
-            << QList<QJsonObject>{hello, {{u"op"_s, u"ready"_s}, {u"canRead"_s, true}},
-                                  {{u"op"_s, u"ready"_s}, {u"canRead"_s, false}}}
+            << QList<QJsonObject>{hello, readable, {{u"op"_s, u"ready"_s}, {u"canRead"_s, false}}}
             << Link::CannotRead;
         QTest::newRow("a host that cannot tell its browser")
-            << QList<QJsonObject>{{{u"op"_s, u"hello"_s}, {u"browser"_s, u""_s}},
-                                  {{u"op"_s, u"ready"_s}, {u"canRead"_s, true}}}
+            << QList<QJsonObject>{{{u"op"_s, u"hello"_s}, {u"browser"_s, u""_s}}, readable}
             << Link::None;
-        QTest::newRow("ready before hello") << QList<QJsonObject>{{{u"op"_s, u"ready"_s}, {u"canRead"_s, true}}, hello}
-                                            << Link::None;
+        QTest::newRow("ready before hello") << QList<QJsonObject>{readable, hello} << Link::None;
         QTest::newRow("later kinds of message do no harm")
-            << QList<QJsonObject>{hello, {{u"op"_s, u"ready"_s}, {u"canRead"_s, true}}, {{u"op"_s, u"news"_s}}}
+            << QList<QJsonObject>{hello, readable, {{u"op"_s, u"news"_s}}}
             << Link::Reading;
     }
     void linkFollowsWhatTheHostSays()
@@ -164,6 +166,10 @@ private Q_SLOTS:
         QTest::newRow("none") << QJsonObject{{u"count"_s, 0}} << Outcome::Redirected << 0;
         QTest::newRow("cannot read") << QJsonObject{{u"error"_s, u"cannot-read"_s}} << Outcome::CannotRead << 0;
         QTest::newRow("failed") << QJsonObject{{u"error"_s, u"failed"_s}} << Outcome::Failed << 0;
+        QTest::newRow("private windows shut since")
+            << QJsonObject{{u"count"_s, 2}, {u"privateWindows"_s, false}} << Outcome::CannotRead << 0;
+        QTest::newRow("private windows open") << QJsonObject{{u"count"_s, 2}, {u"privateWindows"_s, true}}
+                                              << Outcome::Redirected << 2;
         QTest::newRow("negative") << QJsonObject{{u"count"_s, -1}} << Outcome::Failed << 0;
         QTest::newRow("fraction") << QJsonObject{{u"count"_s, 2.5}} << Outcome::Failed << 0;
         QTest::newRow("text") << QJsonObject{{u"count"_s, u"3"_s}} << Outcome::Failed << 0;
@@ -308,7 +314,7 @@ private Q_SLOTS:
     void firstMessageMustBeAHello()
     {
         FakeBrowserHost host(path());
-        host.send({{u"op"_s, u"ready"_s}, {u"canRead"_s, true}});
+        host.send({{u"op"_s, u"ready"_s}, {u"canRead"_s, true}, {u"privateWindows"_s, true}});
         QVERIFY(host.waitForClose());
         FakeBrowserHost nameless(path());
         nameless.send({{u"op"_s, u"hello"_s}, {u"browser"_s, 7}});
@@ -358,8 +364,9 @@ private Q_SLOTS:
         const QByteArray socketPath = QFile::encodeName(path());
         const QByteArray hello = *MessageFrames::frame(QJsonObject{{u"op"_s, u"hello"_s}, {u"browser"_s, chromium}},
                                                        MessageFrames::ByteOrder::BigEndian)
-            + *MessageFrames::frame(QJsonObject{{u"op"_s, u"ready"_s}, {u"canRead"_s, true}},
-                                    MessageFrames::ByteOrder::BigEndian);
+            + *MessageFrames::frame(
+                QJsonObject{{u"op"_s, u"ready"_s}, {u"canRead"_s, true}, {u"privateWindows"_s, true}},
+                MessageFrames::ByteOrder::BigEndian);
         const pid_t child = fork();
         if (child == 0) {
             // Exit 0: connected, was heard out and then shut out.

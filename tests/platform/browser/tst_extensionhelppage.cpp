@@ -1,5 +1,5 @@
 #include "platform/linux/browser/BrowserBridge.h"
-#include "platform/linux/browser/ChromiumBrowsers.h"
+#include "platform/linux/browser/BridgeBrowsers.h"
 #include "platform/linux/browser/ExtensionHelpPage.h"
 
 #include <QFile>
@@ -16,18 +16,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("page");
-        QTest::newRow("Chromium") << u"org.chromium.Chromium"_s << u"Chromium"_s << u"chrome://extensions"_s;
-        QTest::newRow("Chrome") << u"com.google.Chrome"_s << u"Google Chrome"_s << u"chrome://extensions"_s;
-        QTest::newRow("Brave") << u"com.brave.Browser"_s << u"Brave"_s << u"brave://extensions"_s;
-        QTest::newRow("Edge") << u"com.microsoft.edgemac"_s << u"Microsoft Edge"_s << u"edge://extensions"_s;
-        QTest::newRow("Vivaldi") << u"com.vivaldi.Vivaldi"_s << u"Vivaldi"_s << u"vivaldi://extensions"_s;
-        QTest::newRow("Opera") << u"com.operasoftware.Opera"_s << u"Opera"_s << u"opera://extensions"_s;
+        QTest::addColumn<QStringList>("words"); // the family's own steps
+        const QStringList chromium{u"Load unpacked"_s, u"Developer mode"_s, u"Allow in Incognito"_s};
+        QTest::newRow("Chromium") << u"org.chromium.Chromium"_s << u"Chromium"_s << u"chrome://extensions"_s << chromium;
+        QTest::newRow("Chrome") << u"com.google.Chrome"_s << u"Google Chrome"_s << u"chrome://extensions"_s << chromium;
+        QTest::newRow("Brave") << u"com.brave.Browser"_s << u"Brave"_s << u"brave://extensions"_s << chromium;
+        QTest::newRow("Edge") << u"com.microsoft.edgemac"_s << u"Microsoft Edge"_s << u"edge://extensions"_s
+                              << chromium;
+        QTest::newRow("Vivaldi") << u"com.vivaldi.Vivaldi"_s << u"Vivaldi"_s << u"vivaldi://extensions"_s << chromium;
+        QTest::newRow("Opera") << u"com.operasoftware.Opera"_s << u"Opera"_s << u"opera://extensions"_s << chromium;
+        QTest::newRow("Firefox") << u"org.mozilla.firefox"_s << u"Firefox"_s << u"about:addons"_s
+                                 << QStringList{u"Run in Private Windows"_s, u"Load Temporary Add-on"_s};
     }
     void pageOfEachBrowser()
     {
         QFETCH(QString, id);
         QFETCH(QString, name);
         QFETCH(QString, page);
+        QFETCH(QStringList, words);
         QTemporaryDir data;
         BrowserBridge bridge({data.filePath(u"run"_s), u"/usr/share/inkfence/browser-extension"_s,
                               data.filePath(u"Inkfence/help"_s)});
@@ -39,14 +45,16 @@ private Q_SLOTS:
         QVERIFY(html.contains(u"<title>Add Inkfence to "_s + name + u"</title>"_s));
         QVERIFY(html.contains(u"<code>"_s + page + u"</code>"_s));
         QVERIFY(html.contains(u"<code>/usr/share/inkfence/browser-extension</code>"_s));
-        QVERIFY(html.contains(u"Load unpacked"_s));
-        QVERIFY(html.contains(u"Developer mode"_s));
+        for (const QString &word : words)
+            QVERIFY2(html.contains(u"<strong>"_s + word + u"</strong>"_s), qPrintable(word));
+        // Nothing of the other family's steps.
+        QCOMPARE(html.contains(u"Developer mode"_s), !words.contains(u"Run in Private Windows"_s));
     }
 
     void folderIsTextNotMarkup()
     {
         const QString html
-            = ExtensionHelpPage::html(*ChromiumBrowsers::find(u"org.chromium.Chromium"_s), u"/tmp/<b>&x</b>"_s);
+            = ExtensionHelpPage::html(*BridgeBrowsers::find(u"org.chromium.Chromium"_s), u"/tmp/<b>&x</b>"_s);
         QVERIFY(html.contains(u"<code>/tmp/&lt;b&gt;&amp;x&lt;/b&gt;</code>"_s));
         QVERIFY(!html.contains(u"<b>"_s));
     }

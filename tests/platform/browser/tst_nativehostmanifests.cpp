@@ -26,6 +26,44 @@ private Q_SLOTS:
         QCOMPARE(manifest.value(u"allowed_origins"_s).toArray(),
                  QJsonArray{u"chrome-extension://jedalebggbnacmnnkbibmpcihecophem/"_s});
         QCOMPARE(NativeHostManifests::fileName(), u"com.quillstreak.inkfence.json"_s);
+
+        // Firefox refuses a manifest that also holds allowed_origins.
+        const QByteArray written
+            = NativeHostManifests::manifest(u"/opt/ink fence/host"_s, NativeHostManifests::Family::Firefox);
+        const QJsonObject firefox = QJsonDocument::fromJson(written).object();
+        QCOMPARE(firefox.value(u"allowed_extensions"_s).toArray(), QJsonArray{u"inkfence@quillstreak.com"_s});
+        QVERIFY(!firefox.contains(u"allowed_origins"_s));
+        QVERIFY(!manifest.contains(u"allowed_extensions"_s));
+        for (const QString &key : {u"name"_s, u"path"_s, u"type"_s, u"description"_s})
+            QCOMPARE(firefox.value(key), manifest.value(key));
+    }
+
+    void firefoxFolderWhenFirefoxIsThere_data()
+    {
+        QTest::addColumn<bool>("used");          // ~/.mozilla present
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("neither") << false << QStringList{u"/usr/lib/chromium/chromium"_s} << false;
+        QTest::newRow("used before") << true << QStringList{} << true;
+        QTest::newRow("Debian's ESR, never started") << false << QStringList{u"/usr/lib/firefox-esr/firefox-esr"_s}
+                                                    << true;
+        QTest::newRow("Fedora's") << false << QStringList{u"/usr/lib64/firefox/firefox"_s} << true;
+    }
+    void firefoxFolderWhenFirefoxIsThere()
+    {
+        QFETCH(bool, used);
+        QFETCH(QStringList, installed);
+        QFETCH(bool, written);
+        QTemporaryDir home;
+        if (used)
+            QVERIFY(QDir(home.path()).mkpath(u".mozilla"_s));
+        const QStringList folders
+            = NativeHostManifests::firefoxFolders(home.path(), [&](const QString &p) { return installed.contains(p); });
+        QCOMPARE(folders, written ? QStringList{home.filePath(u".mozilla/native-messaging-hosts"_s)} : QStringList{});
+        // Firefox programs never bring a Chromium folder.
+        QCOMPARE(NativeHostManifests::folders(home.path(), [&](const QString &p) { return installed.contains(p); })
+                     .filter(u"mozilla"_s),
+                 QStringList{});
     }
 
     void foldersOfTheBrowsersThatAreThere_data()

@@ -2,7 +2,7 @@
 
 #include "platform/linux/browser/BridgePaths.h"
 #include "platform/linux/browser/BrowserConnection.h"
-#include "platform/linux/browser/ChromiumBrowsers.h"
+#include "platform/linux/browser/BridgeBrowsers.h"
 #include "platform/linux/browser/ExtensionHelpPage.h"
 
 #include <QDir>
@@ -143,7 +143,7 @@ void BrowserBridge::answerLater(std::function<void(Scan)> done, Scan result)
 
 QUrl BrowserBridge::helpPage(const QString &browserId) const
 {
-    const ChromiumBrowser *browser = ChromiumBrowsers::find(browserId);
+    const BridgeBrowser *browser = BridgeBrowsers::find(browserId);
     if (!browser || m_options.extensionFolder.isEmpty())
         return {};
     return ExtensionHelpPage::write(*browser, m_options.extensionFolder, m_options.helpFolder);

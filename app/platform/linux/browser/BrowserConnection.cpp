@@ -106,8 +106,13 @@ void BrowserConnection::receive(const QJsonObject &message)
         Q_EMIT greetedNow();
         return;
     }
+    // Tabs the extension cannot see are tabs a blocked site stays open in:
+    // an extension kept out of private windows reads nothing for us, and
+    // one that does not say so is taken to be kept out.
     if (op == u"ready")
-        setLink(message.value(u"canRead"_s).toBool() ? Link::Reading : Link::CannotRead);
+        setLink(message.value(u"canRead"_s).toBool() && message.value(u"privateWindows"_s).toBool()
+                    ? Link::Reading
+                    : Link::CannotRead);
     else if (op == u"scanned")
         answer(message);
     // Other kinds are for later versions; they do no harm.
@@ -121,7 +126,9 @@ void BrowserConnection::answer(const QJsonObject &message)
     const qint64 id = qint64(idValue.toDouble());
     if (!m_pending.contains(id))
         return; // too late: that scan has already failed
-    if (message.value(u"error"_s).toString() == u"cannot-read") {
+    // Private windows shut to it since the last word: the user took the
+    // permission back.
+    if (message.value(u"error"_s).toString() == u"cannot-read" || message.value(u"privateWindows"_s) == false) {
         setLink(Link::CannotRead);
         finish(id, {Scan::Outcome::CannotRead});
         return;

@@ -11,7 +11,8 @@ class QTimer;
 
 // One native host on the bridge's socket, speaking for the extension of one
 // browser. The host's first message names the browser; the extension then
-// says whether it may read tabs and answers scans. Anything that is not a
+// says whether it may read tabs, private windows' included, and answers
+// scans. Anything that is not a
 // message ends the connection.
 class BrowserConnection final : public QObject {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #include "platform/linux/browser/NativeHostManifests.h"
 
 #include "platform/linux/browser/BridgePaths.h"
-#include "platform/linux/browser/ChromiumBrowsers.h"
+#include "platform/linux/browser/BridgeBrowsers.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,23 +20,29 @@ QString fileName()
     return QLatin1StringView(BridgePaths::hostName) + u".json"_s;
 }
 
-QByteArray manifest(const QString &hostProgram)
+QByteArray manifest(const QString &hostProgram, Family family)
 {
-    const QJsonObject object{
+    QJsonObject object{
         {u"name"_s, QLatin1StringView(BridgePaths::hostName)},
         {u"description"_s, u"Inkfence: closes blocked sites in this browser"_s},
         {u"path"_s, hostProgram},
         {u"type"_s, u"stdio"_s},
-        {u"allowed_origins"_s, QJsonArray{BridgePaths::extensionOrigin()}},
     };
+    // Each family refuses a manifest holding the other's key.
+    if (family == Family::Firefox)
+        object.insert(u"allowed_extensions"_s, QJsonArray{QLatin1StringView(BridgePaths::firefoxId)});
+    else
+        object.insert(u"allowed_origins"_s, QJsonArray{BridgePaths::extensionOrigin()});
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
 QStringList folders(const QString &configHome, const std::function<bool(const QString &program)> &installed)
 {
     QStringList result;
-    for (const ChromiumBrowser &browser : ChromiumBrowsers::all()) {
-        for (const ChromiumBrowser::Channel &channel : browser.channels) {
+    for (const BridgeBrowser &browser : BridgeBrowsers::all()) {
+        if (browser.family != Family::Chromium)
+            continue;
+        for (const BridgeBrowser::Channel &channel : browser.channels) {
             const QString settings = configHome + u'/' + channel.configFolder;
             const QString folder = settings + u"/NativeMessagingHosts"_s;
             if (!result.contains(folder) && (QFileInfo(settings).isDir() || installed(channel.program)))
@@ -46,9 +52,20 @@ QStringList folders(const QString &configHome, const std::function<bool(const QS
     return result;
 }
 
-Outcome write(const QStringList &folders, const QString &hostProgram)
+QStringList firefoxFolders(const QString &home, const std::function<bool(const QString &program)> &installed)
 {
-    const QByteArray content = manifest(hostProgram);
+    const QString settings = home + u"/.mozilla"_s;
+    bool there = QFileInfo(settings).isDir();
+    for (const BridgeBrowser &browser : BridgeBrowsers::all()) {
+        for (const BridgeBrowser::Channel &channel : browser.channels)
+            there = there || (browser.family == Family::Firefox && installed(channel.program));
+    }
+    return there ? QStringList{settings + u"/native-messaging-hosts"_s} : QStringList();
+}
+
+Outcome write(const QStringList &folders, const QString &hostProgram, Family family)
+{
+    const QByteArray content = manifest(hostProgram, family);
     Outcome outcome;
     for (const QString &folder : folders) {
         const QString path = folder + u'/' + fileName();

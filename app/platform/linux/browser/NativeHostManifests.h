@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/linux/browser/BridgeBrowsers.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-// The files that tell each Chromium-family browser where Inkfence's native
+// The files that tell each browser where Inkfence's native
 // host is and which extension may start it. Written at every start, so that
 // a moved or upgraded Inkfence is found again.
 namespace NativeHostManifests {
@@ -14,8 +16,11 @@ namespace NativeHostManifests {
 // "com.quillstreak.inkfence.json"
 QString fileName();
 
-// The manifest naming `hostProgram` and allowing only Inkfence's extension.
-QByteArray manifest(const QString &hostProgram);
+using Family = BridgeBrowser::Family;
+
+// The manifest naming `hostProgram` and allowing only Inkfence's extension:
+// by its origin for Chromium, by its add-on id for Firefox.
+QByteArray manifest(const QString &hostProgram, Family family = Family::Chromium);
 
 // The NativeMessagingHosts folders to write under `configHome`: one for each
 // browser whose settings folder is there or whose program is installed.
@@ -28,8 +33,12 @@ struct Outcome {
     QStringList failed;    // manifests that could not be written
     bool operator==(const Outcome &) const = default;
 };
-// Writes the manifest into each folder, atomically; a file that already
-// says the same is left alone.
-Outcome write(const QStringList &folders, const QString &hostProgram);
+// Firefox's folder under `home` (every Firefox reads ~/.mozilla), when
+// Firefox has been used here or is installed; else none.
+QStringList firefoxFolders(const QString &home, const std::function<bool(const QString &program)> &installed);
+
+// Writes the family's manifest into each folder, atomically; a file that
+// already says the same is left alone.
+Outcome write(const QStringList &folders, const QString &hostProgram, Family family = Family::Chromium);
 
 } // namespace NativeHostManifests

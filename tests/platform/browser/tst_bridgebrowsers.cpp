@@ -1,5 +1,5 @@
 #include "platform/linux/browser/BridgePaths.h"
-#include "platform/linux/browser/ChromiumBrowsers.h"
+#include "platform/linux/browser/BridgeBrowsers.h"
 
 #include "BlockRules.h"
 
@@ -15,7 +15,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestChromiumBrowsers : public QObject {
+class TestBridgeBrowsers : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void programs_data()
@@ -35,6 +35,9 @@ private Q_SLOTS:
         QTest::newRow("Opera, Debian") << u"/usr/lib/x86_64-linux-gnu/opera/opera"_s << u"com.operasoftware.Opera"_s;
         QTest::newRow("Opera elsewhere, same last parts") << u"/usr/local/lib/opera/opera"_s
                                                           << u"com.operasoftware.Opera"_s;
+        QTest::newRow("Debian's Firefox ESR") << u"/usr/lib/firefox-esr/firefox-esr"_s << u"org.mozilla.firefox"_s;
+        QTest::newRow("Firefox") << u"/usr/lib/firefox/firefox"_s << u"org.mozilla.firefox"_s;
+        QTest::newRow("Firefox from Mozilla's archive") << u"/opt/firefox/firefox"_s << u"org.mozilla.firefox"_s;
         QTest::newRow("a shell") << u"/usr/bin/bash"_s << QString();
         QTest::newRow("the chromium wrapper script's shell") << u"/usr/bin/dash"_s << QString();
         QTest::newRow("a program that is named like one") << u"/home/u/bin/chrome"_s << QString();
@@ -45,34 +48,55 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(QString, id);
-        QCOMPARE(ChromiumBrowsers::idOfProgram(path), id);
+        QCOMPARE(BridgeBrowsers::idOfProgram(path), id);
+    }
+
+    void names_data()
+    {
+        QTest::addColumn<QString>("comm");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("Firefox ESR") << u"firefox-esr"_s << u"org.mozilla.firefox"_s;
+        QTest::newRow("Firefox") << u"firefox"_s << u"org.mozilla.firefox"_s;
+        QTest::newRow("Chromium") << u"chromium"_s << u"org.chromium.Chromium"_s;
+        QTest::newRow("Vivaldi") << u"vivaldi-bin"_s << u"com.vivaldi.Vivaldi"_s;
+        QTest::newRow("a shell") << u"bash"_s << QString();
+        QTest::newRow("part of a name") << u"fire"_s << QString();
+        QTest::newRow("nothing") << QString() << QString();
+    }
+    void names()
+    {
+        QFETCH(QString, comm);
+        QFETCH(QString, id);
+        QCOMPARE(BridgeBrowsers::idOfName(comm), id);
     }
 
     void processes()
     {
-        QCOMPARE(ChromiumBrowsers::idOfProcess(getpid()), QString()); // a test is no browser
-        QCOMPARE(ChromiumBrowsers::idOfProcess(1), QString());
-        QCOMPARE(ChromiumBrowsers::idOfProcess(0), QString());
-        QCOMPARE(ChromiumBrowsers::idOfProcess(std::numeric_limits<int>::max()), QString());
+        QCOMPARE(BridgeBrowsers::idOfProcess(getpid()), QString()); // a test is no browser
+        QCOMPARE(BridgeBrowsers::idOfProcess(1), QString());
+        QCOMPARE(BridgeBrowsers::idOfProcess(0), QString());
+        QCOMPARE(BridgeBrowsers::idOfProcess(std::numeric_limits<int>::max()), QString());
     }
 
-    // The browsers the bridge serves are the ones the block rules know by
-    // these ids, each listed once, each with settings folders.
+    // The browsers the bridge serves are the ones the block rules scan,
+    // each listed once, each with programs.
     void tableAgreesWithTheBlockRules()
     {
         QStringList known;
-        for (const BrowserInfo &browser : BlockRules::knownBrowsers())
+        for (const BrowserInfo &browser : BlockRules::scannableBrowsers())
             known << browser.bundleID;
         QStringList seen;
-        for (const ChromiumBrowser &browser : ChromiumBrowsers::all()) {
+        for (const BridgeBrowser &browser : BridgeBrowsers::all()) {
             QVERIFY2(known.contains(browser.id), qPrintable(browser.id));
             QVERIFY(!seen.contains(browser.id));
             seen << browser.id;
             QVERIFY(!browser.channels.isEmpty());
-            QVERIFY(ChromiumBrowsers::find(browser.id) == &browser);
+            QVERIFY(BridgeBrowsers::find(browser.id) == &browser);
         }
-        QCOMPARE(seen.size(), 6);
-        QVERIFY(!ChromiumBrowsers::find(u"com.apple.Safari"_s));
+        QCOMPARE(seen.size(), known.size()); // and every scanned one is served
+        QCOMPARE(seen.size(), 7);
+        QCOMPARE(BridgeBrowsers::find(u"org.mozilla.firefox"_s)->family, BridgeBrowser::Family::Firefox);
+        QVERIFY(!BridgeBrowsers::find(u"com.apple.Safari"_s));
     }
 
     // Chromium names an unpacked extension after the SHA-256 of its key:
@@ -138,5 +162,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestChromiumBrowsers)
-#include "tst_chromiumbrowsers.moc"
+QTEST_GUILESS_MAIN(TestBridgeBrowsers)
+#include "tst_bridgebrowsers.moc"

@@ -1,4 +1,4 @@
-#include "platform/linux/browser/ChromiumBrowsers.h"
+#include "platform/linux/browser/BridgeBrowsers.h"
 
 #include <QFile>
 
@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace ChromiumBrowsers {
+namespace BridgeBrowsers {
 
 namespace {
 
@@ -22,9 +22,9 @@ QString lastTwoParts(const QString &path)
 
 } // namespace
 
-const QList<ChromiumBrowser> &all()
+const QList<BridgeBrowser> &all()
 {
-    static const QList<ChromiumBrowser> browsers{
+    static const QList<BridgeBrowser> browsers{
         {u"com.google.Chrome"_s, u"Google Chrome"_s, u"chrome://extensions"_s,
          {{u"google-chrome"_s, u"/opt/google/chrome/chrome"_s},
           {u"google-chrome-beta"_s, u"/opt/google/chrome-beta/chrome"_s},
@@ -48,13 +48,23 @@ const QList<ChromiumBrowser> &all()
          {{u"opera"_s, u"/usr/lib/x86_64-linux-gnu/opera/opera"_s},
           {u"opera"_s, u"/usr/lib/opera/opera"_s},
           {u"opera"_s, u"/usr/lib64/opera/opera"_s}}},
+        // Firefox starts its hosts from its main process, the program
+        // itself (no wrapper in between).
+        {u"org.mozilla.firefox"_s, u"Firefox"_s, u"about:addons"_s,
+         {{{}, u"/usr/lib/firefox-esr/firefox-esr"_s},
+          {{}, u"/usr/lib/firefox/firefox"_s},
+          {{}, u"/usr/lib64/firefox/firefox"_s},
+          {{}, u"/opt/firefox/firefox"_s},
+          {{}, u"/usr/lib/firefox-esr/firefox-bin"_s},
+          {{}, u"/usr/lib/firefox/firefox-bin"_s}},
+         BridgeBrowser::Family::Firefox},
     };
     return browsers;
 }
 
-const ChromiumBrowser *find(const QString &id)
+const BridgeBrowser *find(const QString &id)
 {
-    for (const ChromiumBrowser &browser : all()) {
+    for (const BridgeBrowser &browser : all()) {
         if (browser.id == id)
             return &browser;
     }
@@ -69,15 +79,29 @@ QString idOfProgram(const QString &path)
     if (!program.startsWith(u'/'))
         return {};
     const QString tail = lastTwoParts(program);
-    for (const ChromiumBrowser &browser : all()) {
-        for (const ChromiumBrowser::Channel &channel : browser.channels) {
+    for (const BridgeBrowser &browser : all()) {
+        for (const BridgeBrowser::Channel &channel : browser.channels) {
             if (program == channel.program)
                 return browser.id;
         }
     }
-    for (const ChromiumBrowser &browser : all()) {
-        for (const ChromiumBrowser::Channel &channel : browser.channels) {
+    for (const BridgeBrowser &browser : all()) {
+        for (const BridgeBrowser::Channel &channel : browser.channels) {
             if (!tail.isEmpty() && tail == lastTwoParts(channel.program))
+                return browser.id;
+        }
+    }
+    return {};
+}
+
+QString idOfName(const QString &comm)
+{
+    if (comm.isEmpty())
+        return {};
+    for (const BridgeBrowser &browser : all()) {
+        for (const BridgeBrowser::Channel &channel : browser.channels) {
+            // The kernel keeps the first 15 bytes of the name.
+            if (channel.program.mid(channel.program.lastIndexOf(u'/') + 1).left(15) == comm)
                 return browser.id;
         }
     }
@@ -91,9 +115,14 @@ QString idOfProcess(qint64 pid)
     // readlink itself: the link's text is wanted as the kernel gives it.
     char target[PATH_MAX];
     const ssize_t size = readlink(QFile::encodeName(u"/proc/%1/exe"_s.arg(pid)).constData(), target, sizeof target);
-    if (size <= 0 || size == ssize_t(sizeof target))
+    if (size > 0 && size < ssize_t(sizeof target))
+        return idOfProgram(QFile::decodeName(QByteArray(target, size)));
+    // The link is hidden from us (a process that changed its credentials,
+    // a restricted /proc); its name is all there is to go by.
+    QFile comm(u"/proc/%1/comm"_s.arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
         return {};
-    return idOfProgram(QFile::decodeName(QByteArray(target, size)));
+    return idOfName(QString::fromUtf8(comm.readAll()).trimmed());
 }
 
-} // namespace ChromiumBrowsers
+} // namespace BridgeBrowsers

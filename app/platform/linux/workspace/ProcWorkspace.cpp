@@ -95,7 +95,11 @@ ProcWorkspace::ProcWorkspace(const ProcWorkspaceOptions &options, QObject *paren
         m_kwin = new KWinActiveWindow(QDBusConnection::sessionBus(), options.scriptFolder, this);
         connect(m_kwin, &KWinActiveWindow::activated, this, &ProcWorkspace::kwinActivated);
         m_gnomeShell = new GnomeShellFocus(QDBusConnection::sessionBus(), this);
-        connect(m_gnomeShell, &GnomeShellFocus::focusChanged, this, &Workspace::focusChanged);
+        connect(m_gnomeShell, &GnomeShellFocus::focusChanged, this, [this] {
+            // The window may be an app's that started since the last tick.
+            tick();
+            Q_EMIT focusChanged();
+        });
     }
     if (!options.waylandDisplay.isEmpty()) {
         m_toplevels = new WlrToplevels(options.waylandDisplay, this);

@@ -5,9 +5,11 @@
 #include "platform/Installation.h"
 #include "platform/LoginItems.h"
 #include "platform/NetworkStatus.h"
+#include "platform/Notifications.h"
 #include "platform/SessionEnd.h"
 #include "platform/SystemEvents.h"
 #include "platform/TokenStore.h"
+#include "platform/TrayHost.h"
 #include "platform/UrlOpener.h"
 #include "platform/WindowSystem.h"
 #include "platform/Workspace.h"
@@ -34,6 +36,12 @@ struct Platform {
     // May be null: then updates can be found but not installed.
     std::unique_ptr<Installation> installation;
     std::unique_ptr<LoginItems> loginItems;
+    // May be null: a tray is taken to be there from the start.
+    std::unique_ptr<TrayHost> trayHost;
+    // Set where no window of ours can float above the others (a native
+    // Wayland session): notices go to the desktop's notifications instead
+    // of the floating panel.
+    std::unique_ptr<Notifications> notifications;
     // The computer's name, read each time it is asked.
     std::function<QString()> deviceName;
 };

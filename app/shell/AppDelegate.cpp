@@ -3,6 +3,7 @@
 #include "enforcement/AppBlocker.h"
 #include "enforcement/BrowserAccess.h"
 #include "enforcement/BrowserWatcher.h"
+#include "enforcement/NotificationPanel.h"
 #include "enforcement/WarningPanel.h"
 #include "phrase/PhraseGate.h"
 #include "platform/Platform.h"
@@ -47,7 +48,11 @@ void AppDelegate::launch()
 {
     // Light or dark as the desktop prefers; open windows follow changes.
     new AppearanceWatcher(m_s.platform.colorScheme.get(), this);
-    m_panel = std::make_unique<WarningPanel>(m_status, *m_s.platform.urls, m_s.scheduler, *m_s.platform.windowSystem);
+    if (m_s.platform.notifications)
+        m_panel = std::make_unique<NotificationPanel>(*m_s.platform.notifications, m_s.scheduler);
+    else
+        m_panel = std::make_unique<WarningPanel>(m_status, *m_s.platform.urls, m_s.scheduler,
+                                                 *m_s.platform.windowSystem);
     m_status.setPanel(m_panel.get());
     m_blocker = std::make_unique<AppBlocker>(AppBlocker::Services{m_status, m_config, *m_s.platform.workspace, *m_panel,
                                                                   m_s.scheduler, m_s.clock});
@@ -120,7 +125,11 @@ void AppDelegate::launch()
     });
 
     updateUI();
-    m_statusItem->show();
+    // Nothing above waits for the tray: at login it may come after us.
+    if (TrayHost *tray = m_s.platform.trayHost.get(); tray && !tray->exists())
+        connect(tray, &TrayHost::appeared, m_statusItem.get(), &StatusItem::show, Qt::SingleShotConnection);
+    else
+        m_statusItem->show();
     m_status.start(m_s.platform.systemEvents.get());
     // Until setup is finished nothing is blocked, so the assistant comes first.
     if (!m_config.config().setupComplete)

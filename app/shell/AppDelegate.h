@@ -17,6 +17,7 @@ class BrowserAccess;
 class BrowserWatcher;
 class Clock;
 class HttpClient;
+class PanelPresenter;
 class PhraseGate;
 class QSettings;
 class QuitGuard;
@@ -31,7 +32,6 @@ class UpdateController;
 class UpdateWindow;
 class Updater;
 class UpdaterDelegate;
-class WarningPanel;
 
 // The composition root: creates every shared object once, wires them in
 // start-up order, and routes the URLs the system hands to the application.
@@ -98,7 +98,7 @@ private:
     Services m_s;
     ConfigStore m_config;
     WordStatus m_status;
-    std::unique_ptr<WarningPanel> m_panel;
+    std::unique_ptr<PanelPresenter> m_panel; // the floating panel, or desktop notifications
     std::unique_ptr<AppBlocker> m_blocker;
     std::unique_ptr<BrowserAccess> m_browserAccess;
     std::unique_ptr<BrowserWatcher> m_browsers;

@@ -11,7 +11,9 @@ class QSystemTrayIcon;
 
 // The tray icon. A tray shows no text beside its icon, so the symbol (with a
 // progress bar under it while there is progress to show) is drawn into the
-// icon and the title goes into the tooltip.
+// icon and the title goes into the tooltip. Qt's tray icon looks for a tray
+// only when it is made, so it is made at the first show(), which waits for a
+// tray to exist; until then the item keeps what it is told.
 class StatusItem : public QObject {
     Q_OBJECT
 public:
@@ -20,6 +22,7 @@ public:
 
     void setTitle(const StatusTitle &title, std::optional<double> progress);
     void setMenu(QMenu *menu);
+    // Makes the tray icon, if not yet made, and shows it.
     void show();
 
     const StatusTitle &title() const { return m_title; }
@@ -30,7 +33,8 @@ public:
 private:
     void redraw();
 
-    QSystemTrayIcon *m_tray;
+    QSystemTrayIcon *m_tray = nullptr;
+    QIcon m_icon;
     QMenu *m_menu = nullptr;
     StatusTitle m_title;
     std::optional<double> m_progress;

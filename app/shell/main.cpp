@@ -49,7 +49,15 @@ Outcome run(int argc, char *argv[])
         return {1, std::nullopt};
     }
 
+    // Asked for through the environment that QApplication reads, and taken
+    // back out of it at once: the apps and browsers Inkfence opens choose
+    // their own platform.
+    const std::optional<QByteArray> qpa = LinuxPlatform::qtPlatform();
+    if (qpa)
+        qputenv("QT_QPA_PLATFORM", *qpa);
     QApplication app(argc, argv);
+    if (qpa)
+        qunsetenv("QT_QPA_PLATFORM");
     QApplication::setApplicationName(QStringLiteral("Inkfence"));
     QApplication::setDesktopFileName(QStringLiteral("com.quillstreak.inkfence"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -21,7 +21,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # the sign-in and is usually the desktop's own keyring.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gnome-keyring)
+# Qt's Wayland platform: needed only in a Wayland session without XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, qt6-wayland")
 
 # No maintainer scripts: Debian's triggers refresh the desktop database and
 # the icon cache, and every file the package installs, the links in /etc

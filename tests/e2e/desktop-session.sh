@@ -7,7 +7,8 @@
 # session also gets a process namespace of its own: an Inkfence under test
 # then sees, and can end, only the processes of its own session, never those
 # of a test running beside it. INKFENCE_SESSION_PROCESSES says which it got:
-# "own" or "shared".
+# "own" or "shared". INKFENCE_SESSION_TRAY=none leaves the tray out, for
+# tests of a tray that comes after Inkfence, as at login.
 #   desktop-session.sh COMMAND [ARGS...]
 set -euo pipefail
 
@@ -66,7 +67,14 @@ fi
 printf 'inkfence' | gnome-keyring-daemon --unlock --components=secrets >/dev/null
 openbox >/dev/null 2>&1 &
 openbox_pid=$!
-# The tray host must be up before anything asks for a tray icon.
+if [[ "${INKFENCE_SESSION_TRAY:-}" == none ]]; then
+    set +e
+    "$@"
+    status=$?
+    kill "$openbox_pid" 2>/dev/null
+    exit $status
+fi
+# The other tests meet the tray already there.
 trayer --edge top --align right --widthtype request --height 32 --SetDockType true --SetPartialStrut true --transparent false \
     --tint 0xdddddd >/dev/null 2>&1 &
 trayer_pid=$!

@@ -36,10 +36,13 @@ inline PanelContent appWarning(const QString &name, const QString &subtitle, int
 // An app blocker in the engine fixture's world (manual clock, virtual
 // scheduler, recording panel), on a fake workspace.
 struct BlockerFixture {
-    BlockerFixture()
+    BlockerFixture() { warnOn(f.panel); }
+
+    // A blocker whose warnings go to `panel` in place of the one there is.
+    void warnOn(PanelPresenter &panel)
     {
         blocker = std::make_unique<AppBlocker>(
-            AppBlocker::Services{*f.status, f.config, workspace, f.panel, f.scheduler, f.clock});
+            AppBlocker::Services{*f.status, f.config, workspace, panel, f.scheduler, f.clock});
     }
 
     // Set up and Always on, a goal of 500 words and nothing written (signed

@@ -1,6 +1,12 @@
 #include "AppFixture.h"
 
 #include "enforcement/AppBlocker.h"
+#include "platform/Notifications.h"
+#include "platform/TrayHost.h"
+#include "shell/StatusItem.h"
+
+#include <QApplication>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +26,36 @@ void listSlack(AppFixture &f, bool alwaysOn)
     });
 }
 
+// The desktop's notifications, as a native Wayland session has them.
+struct RecordingNotifications final : Notifications {
+    void show(const QString &title, const QString &body, Urgency urgency, int) override
+    {
+        shown << title + u" / "_s + body;
+        critical << (urgency == Urgency::Critical);
+    }
+    void close() override { ++closed; }
+    QStringList shown;
+    QList<bool> critical;
+    int closed = 0;
+};
+
+struct SwitchedTrayHost final : TrayHost {
+    bool exists() const override { return there; }
+    void arrive()
+    {
+        there = true;
+        Q_EMIT appeared();
+    }
+    bool there = false;
+};
+
+bool aPanelWindowShows()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](QWidget *w) { return w->isVisible() && w->windowTitle() == u"Slack is blocked"_s; });
+}
+
 } // namespace
 
 // How the application wires the app blocker to the workspace and to the
@@ -27,6 +63,57 @@ void listSlack(AppFixture &f, bool alwaysOn)
 class TestAppDelegateBlocker : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Where the platform gives notifications, a warning goes there, and the
+    // app is still quit when its countdown ends; elsewhere the panel shows.
+    void warningsGoWhereThePlatformSays_data()
+    {
+        QTest::addColumn<bool>("notifications");
+        QTest::newRow("floating panel") << false;
+        QTest::newRow("desktop notifications") << true;
+    }
+    void warningsGoWhereThePlatformSays()
+    {
+        QFETCH(bool, notifications);
+        AppFixture f;
+        RecordingNotifications *recorded = nullptr;
+        if (notifications) {
+            auto made = std::make_unique<RecordingNotifications>();
+            recorded = made.get();
+            f.platform.notifications = std::move(made);
+        }
+        listSlack(f, true);
+        f.workspace->running = {slack};
+        f.app->launch();
+        QVERIFY(f.app->blocker().isPending(slack));
+        QCOMPARE(aPanelWindowShows(), !notifications);
+        if (recorded) {
+            QCOMPARE(recorded->shown, QStringList{u"Slack is blocked / Words first, then Slack."_s});
+            QCOMPARE(recorded->critical, QList{true});
+        }
+        f.advance(10000);
+        QCOMPARE(f.workspace->forceTerminated, QList{slack});
+        f.advance(2000);
+        if (recorded)
+            QCOMPARE(recorded->closed, 1);
+    }
+
+    // Blocking starts at once; the tray icon waits for a tray.
+    void theTrayIconWaitsForATray()
+    {
+        AppFixture f;
+        auto host = std::make_unique<SwitchedTrayHost>();
+        SwitchedTrayHost *tray = host.get();
+        f.platform.trayHost = std::move(host);
+        listSlack(f, true);
+        f.workspace->running = {slack};
+        f.app->launch();
+        QVERIFY(f.app->blocker().isPending(slack));
+        QVERIFY(!f.app->statusItem().isVisible());
+        tray->arrive();
+        QVERIFY(f.app->statusItem().isVisible());
+        QVERIFY(!f.app->statusItem().icon().isNull());
+    }
+
     void launchSweepsTheRunningApps()
     {
         AppFixture f;

@@ -10,14 +10,20 @@
 #include "platform/linux/browser/BrowserBridge.h"
 #include "platform/linux/browser/NativeHostManifests.h"
 #include "platform/linux/desktop/DesktopUrlOpener.h"
+#include "platform/linux/FreedesktopNotifications.h"
 #include "platform/linux/desktop/SessionEndWatcher.h"
 #include "platform/linux/desktop/SingleInstance.h"
+#include "platform/linux/gui/DesktopTrayHost.h"
 #include "platform/linux/gui/PortalColorScheme.h"
+#include "platform/linux/QtPlatformChoice.h"
 #include "platform/linux/gui/XcbWindowSystem.h"
 #include "platform/linux/updates/LinuxInstallation.h"
 #include "platform/linux/workspace/ProcWorkspace.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -50,6 +56,11 @@ std::unique_ptr<AppInstance> appInstance()
     return std::make_unique<SingleInstance>();
 }
 
+std::optional<QByteArray> qtPlatform()
+{
+    return QtPlatformChoice::forSession(QProcessEnvironment::systemEnvironment());
+}
+
 Platform services()
 {
     Platform p;
@@ -66,6 +77,10 @@ Platform services()
     p.loginItems = std::make_unique<XdgAutostart>(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
                                                   QCoreApplication::applicationFilePath());
     p.deviceName = [] { return deviceName(); };
+    const QString qpa = QGuiApplication::platformName();
+    p.trayHost = std::make_unique<DesktopTrayHost>(QDBusConnection::sessionBus(), qpa == QLatin1String("xcb"));
+    if (qpa.startsWith(QLatin1String("wayland")))
+        p.notifications = std::make_unique<FreedesktopNotifications>();
     return p;
 }
 

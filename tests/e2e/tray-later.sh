@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Whole program, at login: Inkfence starts before the desktop's tray (an
+# XEmbed tray, trayer) and docks its icon once the tray comes.
+# Runs inside desktop-session.sh with INKFENCE_SESSION_TRAY=none. Needs
+# INKFENCE.
+set -euo pipefail
+
+source "$(dirname "$0")/common.sh"
+
+work=$(mktemp -d)
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+mkdir -p "$XDG_DATA_HOME/Inkfence"
+echo '{"setupComplete": true}' >"$XDG_DATA_HOME/Inkfence/config.json"
+"$INKFENCE" >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+
+# Answered from Inkfence's event loop only, so once its start is over.
+activated() {
+    gdbus call --session --dest com.quillstreak.inkfence --object-path /com/quillstreak/inkfence \
+        --method org.freedesktop.Application.Activate '{}'
+}
+wait_for 30 activated || { cat "$work/app.log" >&2; fail "Inkfence did not come up"; }
+
+trayer --edge top --align right --widthtype request --height 32 --SetDockType true --transparent false \
+    --tint 0xdddddd >/dev/null 2>&1 &
+pids+=($!)
+docked() { xwininfo -root -tree | grep -A8 '"panel"' | grep -ci 'inkfence' >/dev/null; }
+wait_for 30 docked || { xwininfo -root -tree >&2; cat "$work/app.log" >&2; fail "the icon did not dock in the tray that came later"; }
+echo "docked in a tray that came after Inkfence"
+
+kill -TERM "$app"
+wait "$app" || fail "the app exited with status $?"

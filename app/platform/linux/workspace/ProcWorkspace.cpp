@@ -63,7 +63,8 @@ ProcWorkspaceOptions ProcWorkspaceOptions::system()
     options.selfPid = ::getpid();
     // Under XWayland too: the X server sees only its own windows activated.
     options.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
-    options.watchShells = !options.waylandDisplay.isEmpty() || qgetenv("XDG_SESSION_TYPE") == "wayland";
+    options.watchShells =
+        !options.waylandDisplay.isEmpty() || qgetenv("XDG_SESSION_TYPE").compare("wayland", Qt::CaseInsensitive) == 0;
     options.scriptFolder = appRuntimeFolder();
     return options;
 }

@@ -4,10 +4,10 @@
 #include "platform/linux/workspace/AppAliases.h"
 #include "platform/linux/workspace/DesktopEntryWatcher.h"
 #include "platform/linux/workspace/DesktopExec.h"
-#include "platform/linux/workspace/InstanceSignal.h"
-#include "platform/linux/workspace/ProcFs.h"
 #include "platform/linux/workspace/GnomeShellFocus.h"
+#include "platform/linux/workspace/InstanceSignal.h"
 #include "platform/linux/workspace/KWinActiveWindow.h"
+#include "platform/linux/workspace/ProcFs.h"
 #include "platform/linux/workspace/WlrToplevels.h"
 #include "platform/linux/workspace/XcbActiveWindow.h"
 

@@ -33,6 +33,9 @@ AppBlocker::AppBlocker(Services services, QObject *parent)
     : QObject(parent)
     , m_s(services)
 {
+    connect(&m_s.workspace, &Workspace::launched, this, &AppBlocker::appEvent);
+    connect(&m_s.workspace, &Workspace::activated, this, &AppBlocker::appEvent);
+    connect(&m_s.workspace, &Workspace::focusChanged, this, &AppBlocker::sweep);
 }
 
 void AppBlocker::sweep()
@@ -102,4 +105,20 @@ void AppBlocker::quit(const RunningApp &app)
         return;
     if (!m_s.workspace.forceTerminate(app))
         m_s.workspace.terminate(app);
+    sweepAfterQuit();
+}
+
+void AppBlocker::sweepAfterQuit()
+{
+    // Quit steps that end close together share one look.
+    if (m_sweepDue)
+        return;
+    m_sweepDue = true;
+    QPointer<AppBlocker> self(this);
+    m_s.scheduler.after(afterQuitMs, [self] {
+        if (!self)
+            return;
+        self->m_sweepDue = false;
+        self->sweep();
+    });
 }

@@ -18,8 +18,9 @@ class WordStatus;
 // Deals with running applications while blocking is in force: a blocked app
 // that runs, is launched or is brought to the front gets a warning with a
 // countdown, and is quit when the countdown is over unless by then it is no
-// longer blocked. There is one for the whole run; the composition root wires
-// it to the workspace and sweeps after every change of the status engine.
+// longer blocked. There is one for the whole run; it follows the workspace's
+// launches and activations itself, and the composition root sweeps after
+// every change of the status engine.
 class AppBlocker : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +34,11 @@ public:
     };
 
     explicit AppBlocker(Services services, QObject *parent = nullptr);
+
+    // How long after a quit step the running apps are looked at again: a
+    // killed app is gone by then, one that survived or came back is warned
+    // afresh.
+    static constexpr qint64 afterQuitMs = 1000;
 
     // Warns about every blocked app that runs, in the workspace's order.
     void sweep();
@@ -58,8 +64,10 @@ private:
 
     void check(const RunningApp &app);
     void quit(const RunningApp &app);
+    void sweepAfterQuit();
 
     Services m_s;
     std::set<ProcessKey> m_pending;
     QSet<QString> m_permissionBlocked;
+    bool m_sweepDue = false;
 };

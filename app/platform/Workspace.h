@@ -61,6 +61,9 @@ Q_SIGNALS:
     // A window was brought to the front; `app` is the instance its process
     // belongs to, with an empty id when no app is known for it.
     void activated(const RunningApp &app);
+    // A window came to the front, but the desktop does not say whose (GNOME
+    // on Wayland): whoever cares looks at every running app again.
+    void focusChanged();
 };
 
 Q_DECLARE_METATYPE(RunningApp)

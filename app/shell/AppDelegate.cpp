@@ -108,10 +108,8 @@ void AppDelegate::launch()
     connect(sessionEnd, &SessionEnd::sessionEnding, m_quitGuard.get(), &QuitGuard::powerOff);
     connect(sessionEnd, &SessionEnd::terminateNow, m_quitGuard.get(), &QuitGuard::requestTermination);
 
-    // Blocked apps are warned as they start or come to the front, and those
-    // that already run at once.
-    connect(&workspace, &Workspace::launched, m_blocker.get(), &AppBlocker::appEvent);
-    connect(&workspace, &Workspace::activated, m_blocker.get(), &AppBlocker::appEvent);
+    // Blocked apps are warned as they start or come to the front (the
+    // blocker follows the workspace), and those that already run at once.
     m_blocker->sweep();
 
     // Blocked sites are closed inside the browsers every tick; a browser

@@ -34,8 +34,7 @@ inline PanelContent appWarning(const QString &name, const QString &subtitle, int
 }
 
 // An app blocker in the engine fixture's world (manual clock, virtual
-// scheduler, recording panel), on a fake workspace whose launch and
-// activation signals reach it.
+// scheduler, recording panel), on a fake workspace.
 struct BlockerFixture {
     BlockerFixture() { warnOn(f.panel); }
 
@@ -44,8 +43,6 @@ struct BlockerFixture {
     {
         blocker = std::make_unique<AppBlocker>(
             AppBlocker::Services{*f.status, f.config, workspace, panel, f.scheduler, f.clock});
-        QObject::connect(&workspace, &Workspace::launched, blocker.get(), &AppBlocker::appEvent);
-        QObject::connect(&workspace, &Workspace::activated, blocker.get(), &AppBlocker::appEvent);
     }
 
     // Set up and Always on, a goal of 500 words and nothing written (signed

@@ -147,25 +147,52 @@ private Q_SLOTS:
         QCOMPARE(b.warnings().first().duration, 12.0);
     }
 
-    void politeRequestWhenForceFails()
+    // The polite request when the kill fails; an app that survives it is
+    // found by the look after the quit step and warned again.
+    void aSurvivorIsWarnedAgain()
     {
         BlockerFixture b;
-        b.blockToday();
+        b.blockToday({Apps::slack.id, Apps::discord.id});
         b.workspace.forceTerminateWorks = false;
-        b.workspace.running = {Apps::slack};
+        b.workspace.running = {Apps::slack, Apps::editor};
         b.blocker->sweep();
         b.f.advance(10'000);
         QCOMPARE(b.workspace.forceTerminated, QList{Apps::slack});
         QCOMPARE(b.workspace.terminated, QList{Apps::slack});
-
-        // No retry of its own: the app, still running, is warned again at its next event.
-        b.f.advance(30'000);
         QCOMPARE(b.warnings().size(), 1);
-        b.workspace.activate(Apps::slack);
-        QCOMPARE(b.warnings().size(), 2);
+
+        b.f.advance(AppBlocker::afterQuitMs - 1);
+        QCOMPARE(b.warnings().size(), 1);
+        b.f.advance(1);
+        QCOMPARE(b.warnedTitles(), (QStringList{u"Slack is blocked"_s, u"Slack is blocked"_s}));
         b.f.advance(10'000);
         QCOMPARE(b.workspace.forceTerminated.size(), 2);
         QCOMPARE(b.workspace.terminated.size(), 2);
+
+        // Gone at last: the look after the step finds nothing more to do.
+        b.workspace.end(Apps::slack);
+        b.f.advance(60'000);
+        QCOMPARE(b.warnings().size(), 2);
+        QCOMPARE(b.workspace.forceTerminated.size(), 2);
+    }
+
+    // An app that came back while it was being quit, unannounced, as a
+    // relaunch the workspace has not seen yet.
+    void anAppBackAfterItsQuitIsWarnedAgain()
+    {
+        BlockerFixture b;
+        b.blockToday();
+        b.workspace.running = {Apps::slack};
+        b.blocker->sweep();
+        b.f.advance(10'000);
+        QCOMPARE(b.workspace.forceTerminated, QList{Apps::slack});
+        const RunningApp again = runningApp(Apps::slack.id, u"Slack"_s, 4800, 990);
+        b.workspace.running = {again};
+        b.f.advance(AppBlocker::afterQuitMs);
+        QCOMPARE(b.warnings().size(), 2);
+        QVERIFY(b.blocker->isPending(again));
+        b.f.advance(10'000);
+        QCOMPARE(b.workspace.forceTerminated, (QList{Apps::slack, again}));
     }
 
     void appThatEndedIsLeftAlone()

@@ -155,13 +155,25 @@ private Q_SLOTS:
         QCOMPARE(b.warnings().first().content.subtitle, subtitle);
     }
 
+    // A sweep asked for, or one the desktop causes by saying only that some
+    // window came to the front.
+    void sweepWarnsEveryBlockedAppInOrder_data()
+    {
+        QTest::addColumn<bool>("byFocusChange");
+        QTest::newRow("sweep") << false;
+        QTest::newRow("focus changed") << true;
+    }
     void sweepWarnsEveryBlockedAppInOrder()
     {
+        QFETCH(bool, byFocusChange);
         BlockerFixture b;
         const RunningApp inkfence = runningApp(u"com.quillstreak.inkfence"_s, u"Inkfence"_s);
         b.blockToday({Apps::slack.id, Apps::discord.id, inkfence.id});
         b.workspace.running = {Apps::slack, Apps::editor, Apps::discord, inkfence};
-        b.blocker->sweep();
+        if (byFocusChange)
+            b.workspace.focus();
+        else
+            b.blocker->sweep();
         QCOMPARE(b.warnedTitles(), (QStringList{u"Slack is blocked"_s, u"Discord is blocked"_s}));
         // Discord's warning took Slack's place on the panel; Slack still goes at its time.
         b.f.advance(10'000);

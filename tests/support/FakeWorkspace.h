@@ -47,6 +47,8 @@ public:
         Q_EMIT launched(app);
     }
     void activate(const RunningApp &app) { Q_EMIT activated(app); }
+    // Something came to the front, the desktop does not say what.
+    void focus() { Q_EMIT focusChanged(); }
     // The app quits by itself.
     void end(const RunningApp &app) { running.removeAll(app); }
 

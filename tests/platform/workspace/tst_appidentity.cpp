@@ -72,6 +72,8 @@ private Q_SLOTS:
             {u"kde4/konqueror.desktop"_s, "[Desktop Entry]\nType=Application\nName=Konqueror\nExec=konqueror\n"},
             {u"env-started.desktop"_s, "[Desktop Entry]\nType=Application\nName=Env Started\n"
                                        "Exec=env GDK_BACKEND=x11 -u FOO /opt/envapp/envapp %U\n"},
+            {u"org.gnome.Shell.desktop"_s, "[Desktop Entry]\nType=Application\nName=GNOME Shell\n"
+                                           "Exec=/usr/bin/gnome-shell\n"},
         };
         for (const auto &[path, content] : entries)
             QVERIFY(writeDesktopEntry(data, path, content));
@@ -328,6 +330,16 @@ private Q_SLOTS:
         auto badEnvironment = withEnvironment({QByteArray(70000, 'x'), "=", "GIO_LAUNCHED_DESKTOP_FILE_PID",
                                                "GIO_LAUNCHED_DESKTOP_FILE=\xff.desktop"});
         QTest::newRow("environment garbage") << badEnvironment << QString();
+
+        // The session is never an app, whatever names it.
+        QTest::newRow("the shell, though an entry names it")
+            << process("/usr/bin/gnome-shell", {"/usr/bin/gnome-shell"}, "gnome-shell") << QString();
+        auto portal = inUnit("app-gnome-org.example.Editor-5.scope");
+        portal.exe = "/usr/libexec/xdg-desktop-portal-gnome";
+        portal.comm = "xdg-desktop-por";
+        QTest::newRow("a portal in an app's scope") << portal << QString();
+        auto renamed = process("/usr/bin/editor", {"editor"}, "gnome-session-b");
+        QTest::newRow("a process that calls itself the session") << renamed << QString();
     }
     void resolve()
     {

@@ -158,6 +158,42 @@ private Q_SLOTS:
         QCOMPARE(child.state(), QProcess::Running);
     }
 
+    // A program of the session (here the fixture app through a link named as
+    // GNOME's shell) is never signalled, whatever id it is given: neither as
+    // an instance's lead nor under one.
+    void theSessionIsNeverSignalled()
+    {
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString shell = bin.filePath(u"gnome-shell"_s);
+        QVERIFY(QFile::link(FixtureApp::program(), shell));
+
+        FixtureApp lead(report());
+        QVERIFY(lead.start({u"--survive-term"_s}, shell));
+        QVERIFY(lead.waitReady());
+        const RunningApp asApp = *lead.runningApp(fixtureId);
+        QVERIFY(!m_workspace->forceTerminate(asApp));
+        QVERIFY(!m_workspace->terminate(asApp));
+        QVERIFY(!m_workspace->hasEnded(asApp));
+        QVERIFY(!lead.reported("term " + QByteArray::number(lead.pid())));
+
+        // An app whose child is the shell: the app goes, the shell stays.
+        FixtureApp app(report());
+        const QString sessionReport = report();
+        QVERIFY(app.startWrapped(u"/bin/sh"_s, {u"-c"_s, u"\"$0\" --report \"$1\" --survive-term & shift; exec \"$@\""_s,
+                                                shell, sessionReport}));
+        QVERIFY(app.waitReady());
+        FixtureApp session(sessionReport);
+        QVERIFY(session.waitReady());
+        const auto sessionStat = ProcFs::stat(u"/proc"_s, session.pid());
+        QVERIFY(sessionStat);
+        QCOMPARE(sessionStat->ppid, app.pid());
+        const RunningApp running = *app.runningApp(fixtureId);
+        QVERIFY(m_workspace->forceTerminate(running));
+        QTRY_VERIFY_WITH_TIMEOUT(m_workspace->hasEnded(running), 5000);
+        QVERIFY(!isGone(session.pid()));
+    }
+
     void otherUsersProcessesAreLeftAlone()
     {
         if (::getuid() != 0)

@@ -4,6 +4,7 @@
 #include "platform/linux/workspace/DesktopEntryIndex.h"
 #include "platform/linux/workspace/DesktopExec.h"
 #include "platform/linux/workspace/ProcFs.h"
+#include "platform/linux/workspace/SessionPrograms.h"
 #include "platform/linux/workspace/UnitAppId.h"
 
 #include <QFile>
@@ -107,6 +108,9 @@ std::optional<QString> flatpakId(const QByteArray &info)
 
 QString resolve(const QString &procRoot, qint64 pid, const Facts &facts, const DesktopEntryIndex &index)
 {
+    // The session is no app a rule could name, whatever entry matches it.
+    if (SessionPrograms::isSessionProcess(facts.exe, facts.comm))
+        return {};
     const auto unit = UnitAppId::fromPath(UnitAppId::cgroupPath(facts.cgroup));
 
     if (const auto info = ProcFs::flatpakInfo(procRoot, pid)) {

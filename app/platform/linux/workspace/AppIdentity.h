@@ -14,7 +14,8 @@ class DesktopEntryIndex;
 //  3. GIO_LAUNCHED_DESKTOP_FILE, when GIO_LAUNCHED_DESKTOP_FILE_PID is this
 //     very process (children inherit the variable, not the identity);
 //  4. a desktop entry that names its program, window class or name.
-// Answers canonical ids (AppAliases).
+// Answers canonical ids (AppAliases), and none for the session's own
+// programs (SessionPrograms).
 namespace AppIdentity {
 
 // What a process is, read once so that a second look can tell whether it

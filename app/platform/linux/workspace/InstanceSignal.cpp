@@ -1,6 +1,7 @@
 #include "platform/linux/workspace/InstanceSignal.h"
 
 #include "platform/linux/workspace/ProcFs.h"
+#include "platform/linux/workspace/SessionPrograms.h"
 #include "platform/linux/workspace/UnitAppId.h"
 
 #include <QDir>
@@ -57,14 +58,20 @@ int openChecked(qint64 pid, quint64 startTime, uint uid)
 struct Node {
     qint64 ppid = 0;
     quint64 startTime = 0;
+    QByteArray comm;
 };
+
+bool isSession(qint64 pid, const QByteArray &comm)
+{
+    return SessionPrograms::isSessionProcess(ProcFs::exe(proc, pid), comm);
+}
 
 QHash<qint64, Node> readTree()
 {
     QHash<qint64, Node> tree;
     for (qint64 pid : ProcFs::pids(proc)) {
         if (const auto stat = ProcFs::stat(proc, pid); stat && !stat->isDead())
-            tree.insert(pid, Node{stat->ppid, stat->startTime});
+            tree.insert(pid, Node{stat->ppid, stat->startTime, stat->comm});
     }
     return tree;
 }
@@ -181,6 +188,11 @@ Outcome send(qint64 pid, quint64 startTime, int signal, const Limits &limits)
     const int leadFd = openChecked(pid, startTime, limits.uid);
     if (leadFd < 0)
         return outcome;
+    // Checked once the pidfd holds the number: it is this process's name.
+    if (const auto lead = ProcFs::stat(proc, pid); !lead || isSession(pid, lead->comm)) {
+        ::close(leadFd);
+        return outcome;
+    }
     QHash<qint64, int> members{{pid, leadFd}};
     QList<qint64> order{pid};
     auto closeAll = qScopeGuard([&] {
@@ -197,9 +209,19 @@ Outcome send(qint64 pid, quint64 startTime, int signal, const Limits &limits)
             mine.insert(p);
         if (mine.contains(pid))
             return std::optional<bool>();
+        // The session's own programs under the instance stay, and so does
+        // what they started: a nested compositor's clients are its own.
+        QList<qint64> session;
+        for (qint64 p : below(tree, order)) {
+            if (!members.contains(p) && isSession(p, tree.value(p).comm))
+                session.append(p);
+        }
+        QSet<qint64> kept(session.cbegin(), session.cend());
+        for (qint64 p : below(tree, session))
+            kept.insert(p);
         bool grew = false;
         for (qint64 p : below(tree, order)) {
-            if (members.contains(p) || mine.contains(p))
+            if (members.contains(p) || mine.contains(p) || kept.contains(p))
                 continue;
             const int fd = openChecked(p, tree.value(p).startTime, limits.uid);
             if (fd < 0)

@@ -26,7 +26,9 @@ struct Outcome {
 // then kills it; where the instance alone fills its app scope, the scope's
 // cgroup.kill does that in one write. Other signals go to each process
 // once. Nothing is delivered when the lead is gone, is someone else's,
-// started at another time, or is this process.
+// started at another time, is this process or one of the session's own
+// programs (SessionPrograms); those below the lead are left alone, with
+// whatever they started.
 Outcome send(qint64 pid, quint64 startTime, int signal, const Limits &limits);
 
 // Where the unified (v2) cgroup hierarchy is mounted, from

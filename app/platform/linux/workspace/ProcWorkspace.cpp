@@ -1,17 +1,25 @@
 #include "platform/linux/workspace/ProcWorkspace.h"
 
+#include "platform/linux/RuntimeFolder.h"
+#include "platform/linux/workspace/AppAliases.h"
 #include "platform/linux/workspace/DesktopEntryWatcher.h"
 #include "platform/linux/workspace/DesktopExec.h"
+#include "platform/linux/workspace/GnomeShellFocus.h"
 #include "platform/linux/workspace/InstanceSignal.h"
+#include "platform/linux/workspace/KWinActiveWindow.h"
 #include "platform/linux/workspace/ProcFs.h"
+#include "platform/linux/workspace/WlrToplevels.h"
 #include "platform/linux/workspace/XcbActiveWindow.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
 
 #include <csignal>
+#include <utility>
+
 #include <unistd.h>
 
 namespace {
@@ -53,6 +61,11 @@ ProcWorkspaceOptions ProcWorkspaceOptions::system()
     options.cgroupRoot = InstanceSignal::cgroupRoot();
     options.uid = ::getuid();
     options.selfPid = ::getpid();
+    // Under XWayland too: the X server sees only its own windows activated.
+    options.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
+    options.watchShells =
+        !options.waylandDisplay.isEmpty() || qgetenv("XDG_SESSION_TYPE").compare("wayland", Qt::CaseInsensitive) == 0;
+    options.scriptFolder = appRuntimeFolder();
     return options;
 }
 
@@ -78,6 +91,23 @@ ProcWorkspace::ProcWorkspace(const ProcWorkspaceOptions &options, QObject *paren
     if (options.watchWindows) {
         m_windows = new XcbActiveWindow(options.display, this);
         connect(m_windows, &XcbActiveWindow::activated, this, &ProcWorkspace::windowActivated);
+    }
+    if (options.watchShells && QDBusConnection::sessionBus().isConnected()) {
+        m_kwin = new KWinActiveWindow(QDBusConnection::sessionBus(), options.scriptFolder, this);
+        connect(m_kwin, &KWinActiveWindow::activated, this, &ProcWorkspace::kwinActivated);
+        m_gnomeShell = new GnomeShellFocus(QDBusConnection::sessionBus(), this);
+        connect(m_gnomeShell, &GnomeShellFocus::focusChanged, this, [this] {
+            // The window may be an app's that started since the last tick.
+            tick();
+            Q_EMIT focusChanged();
+        });
+    }
+    if (!options.waylandDisplay.isEmpty()) {
+        m_toplevels = new WlrToplevels(options.waylandDisplay, this);
+        if (m_toplevels->isConnected())
+            connect(m_toplevels, &WlrToplevels::activated, this, &ProcWorkspace::appActivated);
+        else
+            delete std::exchange(m_toplevels, nullptr);
     }
 }
 
@@ -115,6 +145,47 @@ void ProcWorkspace::windowActivated(qint64 pid)
     tick();
     if (const auto process = m_table.instanceOf(pid, m_index, m_clock.elapsed()))
         Q_EMIT activated(toRunningApp(*process));
+}
+
+void ProcWorkspace::kwinActivated(qint64 pid, const QString &desktopFile)
+{
+    tick();
+    const auto process = pid > 0 ? m_table.instanceOf(pid, m_index, m_clock.elapsed()) : std::nullopt;
+    // The process tells best; the desktop file name is KWin's guess from
+    // the window, for a process no rule knows.
+    if ((!process || process->id.isEmpty()) && !desktopFile.isEmpty()) {
+        const QList<TrackedProcess> named = instancesOf(desktopFile);
+        for (const TrackedProcess &instance : named)
+            Q_EMIT activated(toRunningApp(instance));
+        if (!named.isEmpty())
+            return;
+    }
+    if (process)
+        Q_EMIT activated(toRunningApp(*process));
+}
+
+QList<TrackedProcess> ProcWorkspace::instancesOf(const QString &appId)
+{
+    QString entryId = appId;
+    if (entryId.endsWith(QLatin1String(".desktop")))
+        entryId.chop(8);
+    const IndexedApp *entry = m_index.entry(entryId);
+    const QString id = entry ? entry->id : AppAliases::canonical(entryId);
+    QList<TrackedProcess> found;
+    if (id.isEmpty())
+        return found;
+    for (const TrackedProcess &instance : m_table.instances()) {
+        if (instance.id == id)
+            found.append(instance);
+    }
+    return found;
+}
+
+void ProcWorkspace::appActivated(const QString &appId)
+{
+    tick();
+    for (const TrackedProcess &instance : instancesOf(appId))
+        Q_EMIT activated(toRunningApp(instance));
 }
 
 void ProcWorkspace::entriesChanged()

@@ -12,7 +12,10 @@
 #include <memory>
 
 class DesktopEntryWatcher;
+class GnomeShellFocus;
+class KWinActiveWindow;
 class QTimer;
+class WlrToplevels;
 class XcbActiveWindow;
 
 // Where the workspace looks. Tests point it at fixture trees; the defaults
@@ -26,11 +29,19 @@ struct ProcWorkspaceOptions {
     QString cgroupRoot;    // the unified cgroup mount; empty: none
     QByteArray display;    // the X display; empty: $DISPLAY
     bool watchWindows = true;
+    // Activations on Wayland: KWin (through a script written into
+    // scriptFolder) and GNOME Shell on the session bus, and the wlroots
+    // compositor at waylandDisplay. Each one is used when the session
+    // offers it.
+    bool watchShells = false;
+    QString scriptFolder;
+    QByteArray waylandDisplay; // empty: none
     uint uid = 0;          // whose processes count
     qint64 selfPid = 0;    // never signalled, nor its children
 
     // The running system: the XDG data folders with Flatpak's and Snap's
-    // exports, the cgroup mount, this user and this process.
+    // exports, the cgroup mount, this user and this process; in a Wayland
+    // session, its compositor and shell.
     static ProcWorkspaceOptions system();
     // The XDG data folders in lookup order: $XDG_DATA_HOME, the user's and
     // the system's Flatpak exports, $XDG_DATA_DIRS, then Snap's.
@@ -39,7 +50,8 @@ struct ProcWorkspaceOptions {
 
 // The Linux workspace: processes from /proc, launches by a 250 ms look at
 // which process numbers are new, activations from the X server when there
-// is one, apps from desktop entries (watched for changes), and ending
+// is one and from the Wayland compositor or shell (KWin, GNOME Shell,
+// wlroots), apps from desktop entries (watched for changes), and ending
 // instances through pidfds.
 class ProcWorkspace final : public Workspace {
     Q_OBJECT
@@ -64,6 +76,11 @@ public:
     // Whether forceTerminate went by the app scope's cgroup.kill last time.
     bool lastKillByCgroup() const { return m_lastKillByCgroup; }
 
+    // Announces as activated every running instance of the app a compositor
+    // names by an app id (Wayland's app_id, KWin's desktop file name): a
+    // desktop entry id or any name of the alias table.
+    void appActivated(const QString &appId);
+
 Q_SIGNALS:
     // The desktop entries were read again.
     void appsChanged();
@@ -71,6 +88,8 @@ Q_SIGNALS:
 private:
     void tick();
     void windowActivated(qint64 pid);
+    void kwinActivated(qint64 pid, const QString &desktopFile);
+    QList<TrackedProcess> instancesOf(const QString &appId);
     void entriesChanged();
     RunningApp toRunningApp(const TrackedProcess &process) const;
     bool signalInstance(const RunningApp &app, int signal);
@@ -82,5 +101,8 @@ private:
     QTimer *m_timer = nullptr;
     DesktopEntryWatcher *m_watcher = nullptr;
     XcbActiveWindow *m_windows = nullptr;
+    KWinActiveWindow *m_kwin = nullptr;
+    GnomeShellFocus *m_gnomeShell = nullptr;
+    WlrToplevels *m_toplevels = nullptr;
     bool m_lastKillByCgroup = false;
 };

@@ -25,7 +25,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -39,19 +38,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 template<typename Done>
 bool waitFor(Done done, int ms)
 {
     const QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
-        spin(1);
+        spinEvents(1);
     return done();
 }
 
@@ -127,7 +119,7 @@ int firefoxFigures(int rounds)
         const std::optional<QString> id = world.firefox().open(pages.url(site));
         if (!id)
             continue;
-        spin(200 + int(random() % BrowserWatcher::tickMsecs));
+        spinEvents(200 + int(random() % BrowserWatcher::tickMsecs));
         listed = QStringList{site};
         const qint64 from = pages.clock().nsecsElapsed();
         if (waitFor([&] { return blockedPageAsked(pages, site).has_value(); }, 5000))
@@ -219,7 +211,7 @@ int main(int argc, char *argv[])
         if (!id)
             continue;
         waitFor([&] { return siteAsked(pages, site); }, 5000);
-        spin(200 + int(random() % BrowserWatcher::tickMsecs));
+        spinEvents(200 + int(random() % BrowserWatcher::tickMsecs));
         listed = QStringList{site};
         const qint64 from = pages.clock().nsecsElapsed();
         if (waitFor([&] { return blockedPageAsked(pages, site).has_value(); }, 5000))
@@ -239,7 +231,7 @@ int main(int argc, char *argv[])
             if (const std::optional<QString> id = world.chromium().open(pages.url(sites.last())))
                 opened << *id;
         }
-        spin(300);
+        spinEvents(300);
         std::optional<BrowserExtensions::Scan> result;
         const qint64 sent = pages.clock().nsecsElapsed();
         world.bridge().scan(ChromiumBridge::browser, {domain}, blockedPage,

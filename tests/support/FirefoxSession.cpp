@@ -146,9 +146,11 @@ bool FirefoxSession::start()
         m_error = u"Firefox's WebDriver BiDi did not come up"_s;
         return false;
     }
+    // A Firefox that is still starting on a loaded machine may take its
+    // time over the first session; it takes only one, so it is asked once.
     m_socket.open(QUrl(u"ws://127.0.0.1:%1/session"_s.arg(port)));
-    if (!waitFor([&] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 10000)
-        || !call(u"session.new"_s, {{u"capabilities"_s, QJsonObject{}}})) {
+    if (!waitFor([&] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 30000)
+        || !call(u"session.new"_s, {{u"capabilities"_s, QJsonObject{}}}, 60000)) {
         m_error = u"Firefox's WebDriver BiDi does not answer"_s;
         return false;
     }

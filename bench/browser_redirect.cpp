@@ -38,8 +38,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Looks every millisecond, not every ten as the tests' waitFor does: the
+// figures are in milliseconds.
 template<typename Done>
-bool waitFor(Done done, int ms)
+bool pollFor(Done done, int ms)
 {
     const QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
@@ -95,7 +97,7 @@ int firefoxFigures(int rounds)
         world.scan({u"nav.test"_s}, blockedPage);
         const qint64 sent = pages.clock().nsecsElapsed();
         world.firefox().navigate(*tab, pages.url(site));
-        if (waitFor([&] { return blockedPageAsked(pages, site).has_value(); }, 5000)) {
+        if (pollFor([&] { return blockedPageAsked(pages, site).has_value(); }, 5000)) {
             navigation << (*blockedPageAsked(pages, site) - sent) / 1e6;
             siteItselfAsked += siteAsked(pages, site) ? 1 : 0;
         }
@@ -122,12 +124,12 @@ int firefoxFigures(int rounds)
         spinEvents(200 + int(random() % BrowserWatcher::tickMsecs));
         listed = QStringList{site};
         const qint64 from = pages.clock().nsecsElapsed();
-        if (waitFor([&] { return blockedPageAsked(pages, site).has_value(); }, 5000))
+        if (pollFor([&] { return blockedPageAsked(pages, site).has_value(); }, 5000))
             throughTick << (*blockedPageAsked(pages, site) - from) / 1e6;
         world.firefox().close(*id);
     }
     ticker.stop();
-    waitFor([&] { return !scanning; }, 10000);
+    pollFor([&] { return !scanning; }, 10000);
 
     report("Firefox: navigation -> blocked page asked", navigation);
     std::printf("%-44s %d of %lld rounds\n", "  the blocked site itself asked for its page", siteItselfAsked,
@@ -170,7 +172,7 @@ int main(int argc, char *argv[])
     });
     if (tab) {
         devTools.open(QUrl(u"ws://127.0.0.1:%1/devtools/page/%2"_s.arg(world.chromium().devToolsPort()).arg(*tab)));
-        waitFor([&] { return devTools.state() == QAbstractSocket::ConnectedState; }, 10000);
+        pollFor([&] { return devTools.state() == QAbstractSocket::ConnectedState; }, 10000);
         devTools.sendTextMessage(u"{\"id\":0,\"method\":\"Page.enable\"}"_s);
     }
     for (int i = 0; i < rounds && devTools.state() == QAbstractSocket::ConnectedState; ++i) {
@@ -181,7 +183,7 @@ int main(int argc, char *argv[])
                                {u"params"_s, QJsonObject{{u"url"_s, pages.url(site)}}}};
         const qint64 sent = pages.clock().nsecsElapsed();
         devTools.sendTextMessage(QString::fromUtf8(QJsonDocument(call).toJson(QJsonDocument::Compact)));
-        if (waitFor([&] { return blockedPageAsked(pages, site).has_value(); }, 5000)) {
+        if (pollFor([&] { return blockedPageAsked(pages, site).has_value(); }, 5000)) {
             navigation << (*blockedPageAsked(pages, site) - sent) / 1e6;
             if (committed.contains(site))
                 afterCommit << (*blockedPageAsked(pages, site) - committed.value(site)) / 1e6;
@@ -210,16 +212,16 @@ int main(int argc, char *argv[])
         const std::optional<QString> id = world.chromium().open(pages.url(site));
         if (!id)
             continue;
-        waitFor([&] { return siteAsked(pages, site); }, 5000);
+        pollFor([&] { return siteAsked(pages, site); }, 5000);
         spinEvents(200 + int(random() % BrowserWatcher::tickMsecs));
         listed = QStringList{site};
         const qint64 from = pages.clock().nsecsElapsed();
-        if (waitFor([&] { return blockedPageAsked(pages, site).has_value(); }, 5000))
+        if (pollFor([&] { return blockedPageAsked(pages, site).has_value(); }, 5000))
             throughTick << (*blockedPageAsked(pages, site) - from) / 1e6;
         world.chromium().close(*id);
     }
     ticker.stop();
-    waitFor([&] { return !scanning; }, 10000);
+    pollFor([&] { return !scanning; }, 10000);
 
     // Scan: five tabs on blocked hosts, opened before the domains are known.
     QList<double> answered, lastAsked;
@@ -236,11 +238,11 @@ int main(int argc, char *argv[])
         const qint64 sent = pages.clock().nsecsElapsed();
         world.bridge().scan(ChromiumBridge::browser, {domain}, blockedPage,
                             [&](BrowserExtensions::Scan scan) { result = scan; });
-        waitFor([&] { return result.has_value(); }, 10000);
+        pollFor([&] { return result.has_value(); }, 10000);
         const qint64 received = pages.clock().nsecsElapsed();
         if (result && result->outcome == BrowserExtensions::Scan::Outcome::Redirected && result->count == 5) {
             answered << (received - sent) / 1e6;
-            if (waitFor([&] { return std::all_of(sites.begin(), sites.end(), [&](const QString &s) {
+            if (pollFor([&] { return std::all_of(sites.begin(), sites.end(), [&](const QString &s) {
                                  return blockedPageAsked(pages, s).has_value(); }); }, 5000)) {
                 qint64 last = 0;
                 for (const QString &s : sites)

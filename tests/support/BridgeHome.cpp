@@ -2,18 +2,9 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
-
-void spinEvents(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 BridgeHome::BridgeHome(QString browser, int scanTimeoutMs)
     : m_browser(std::move(browser))

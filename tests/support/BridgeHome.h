@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventWait.h"
 #include "LoopbackPages.h"
 
 #include "platform/linux/browser/BrowserBridge.h"
@@ -8,9 +9,6 @@
 
 #include <memory>
 #include <optional>
-
-// Runs the event loop for `ms` milliseconds.
-void spinEvents(int ms);
 
 // The app's end of the browser bridge for real, in one test process: a
 // BrowserBridge on a private runtime folder and pages on a loopback server.

@@ -1,5 +1,7 @@
 #include "ChromiumSession.h"
 
+#include "EventWait.h"
+
 #include "platform/linux/browser/NativeHostManifests.h"
 
 #include <QDeadlineTimer>
@@ -21,19 +23,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int answerMs = 10000;
-
-// Runs the event loop until `done` or the deadline.
-template<typename Done>
-bool waitFor(Done done, int ms)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "FirefoxSession.h"
 
+#include "EventWait.h"
+
 #include "platform/linux/browser/BridgePaths.h"
 #include "platform/linux/browser/NativeHostManifests.h"
 
@@ -15,19 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Runs the event loop until `done` or the deadline.
-template<typename Done>
-bool waitFor(Done done, int ms)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 bool writeFile(const QString &path, const QByteArray &content)
 {

@@ -74,29 +74,14 @@ if [[ "${INKFENCE_SESSION_TRAY:-}" == none ]]; then
     kill "$openbox_pid" 2>/dev/null
     exit $status
 fi
-# The other tests meet the tray already there. On a loaded machine (ctest
-# -j) trayer can take seconds to map its panel, and now and then it never
-# does: it is started again, and what it said is shown if it never comes.
-tray_up=
-for attempt in 1 2 3; do
-    trayer --edge top --align right --widthtype request --height 32 --SetDockType true --SetPartialStrut true \
-        --transparent false --tint 0xdddddd >"$SESSION_SCRATCH/trayer.log" 2>&1 &
-    trayer_pid=$!
-    for _ in $(seq 300); do
-        # grep -c reads to the end: an early exit would SIGPIPE xwininfo.
-        xwininfo -root -tree 2>/dev/null | grep -c '"panel"' >/dev/null && { tray_up=1; break; }
-        sleep 0.05
-    done
-    [[ -n "$tray_up" ]] && break
-    kill "$trayer_pid" 2>/dev/null
-    wait "$trayer_pid" 2>/dev/null
+# The other tests meet the tray already there. trayer docks its panel with
+# the window manager, so it starts once openbox has taken the screen.
+for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -c 'window id' >/dev/null && break
+    sleep 0.05
 done
-[[ -n "$tray_up" ]] || {
-    echo "the session's tray (trayer) did not come up in three tries of 15 s" >&2
-    cat "$SESSION_SCRATCH/trayer.log" >&2
-    kill "$trayer_pid" "$openbox_pid" 2>/dev/null
-    exit 1
-}
+source "$(dirname "$0")/tray.sh"
+start_tray || { kill "$openbox_pid" 2>/dev/null; exit 1; }
 set +e
 "$@"
 status=$?

@@ -24,9 +24,9 @@ activated() {
 }
 wait_for 30 activated || { cat "$work/app.log" >&2; fail "Inkfence did not come up"; }
 
-trayer --edge top --align right --widthtype request --height 32 --SetDockType true --transparent false \
-    --tint 0xdddddd >/dev/null 2>&1 &
-pids+=($!)
+source "$(dirname "$0")/tray.sh"
+start_tray || fail "no tray came for Inkfence to dock in"
+pids+=("$trayer_pid")
 docked() { xwininfo -root -tree | grep -A8 '"panel"' | grep -ci 'inkfence' >/dev/null; }
 wait_for 30 docked || { xwininfo -root -tree >&2; cat "$work/app.log" >&2; fail "the icon did not dock in the tray that came later"; }
 echo "docked in a tray that came after Inkfence"

@@ -99,9 +99,11 @@ private Q_SLOTS:
 
     void addressTypedSoonAfterAScanLeavesBeforeItsPageArrives()
     {
-        QVERIFY(m_world->scan({u"blocked.test"_s}, blockedPage()));
         const QString tab = open(page(u"typing.test"_s));
         QVERIFY(!tab.isEmpty());
+        // The scan comes after the tab is open: on a loaded machine opening
+        // it can outlast the five seconds a scan is kept.
+        QVERIFY(m_world->scan({u"blocked.test"_s}, blockedPage()));
         // The held site's page never arrives: only a redirect at the
         // navigation's start gets the tab to the blocked page.
         firefox().navigate(tab, page(u"held.blocked.test"_s));

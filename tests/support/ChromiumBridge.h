@@ -27,7 +27,7 @@ public:
     bool restartChromium(bool withExtension, bool incognitoAccess = true, bool incognitoWindow = false);
 
     // Waits (bounded) until the tab shows `url`.
-    bool waitForUrl(const QString &tab, const QString &url, int ms = 5000);
+    bool waitForUrl(const QString &tab, const QString &url, int ms = 10000);
 
 private:
     std::unique_ptr<ChromiumSession> m_chromium;

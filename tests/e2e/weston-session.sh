@@ -35,7 +35,8 @@ weston_pid=$!
 # starts with the first X client.
 display=""
 for _ in $(seq 600); do
-    display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$scratch/weston.log" 2>/dev/null | tail -n 1)
+    # The log may not exist yet: under set -e a failed read would end the session.
+    display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$scratch/weston.log" 2>/dev/null | tail -n 1) || true
     [[ -n "$display" && -S "$XDG_RUNTIME_DIR/wayland-inkfence" ]] && break
     kill -0 "$weston_pid" 2>/dev/null || break
     sleep 0.05

@@ -18,23 +18,7 @@ trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
 start_emulator "$EMULATOR"
 curl -sf -X POST -d '{"words":120}' "$admin/admin/counts" >/dev/null
 
-# The stand-in app is installed like any desktop app, from a copy of its own:
-# other tests running beside this one start the same fixture program, and
-# what this Inkfence blocks must not be theirs.
-distraction=$work/distraction
-cp "$FIXTURE_APP" "$distraction"
-FIXTURE_APP=$distraction
-mkdir -p "$XDG_DATA_HOME/applications" "$XDG_DATA_HOME/Inkfence"
-cat >"$XDG_DATA_HOME/applications/com.example.Distraction.desktop" <<DESKTOP
-[Desktop Entry]
-Type=Application
-Name=Distraction
-Exec=$FIXTURE_APP --window Distraction
-DESKTOP
-cat >"$XDG_DATA_HOME/Inkfence/config.json" <<'JSON'
-{"setupComplete": true, "blocking": {"alwaysOn": true}, "goal": 500,
- "blockedApps": ["com.example.Distraction"], "blockedDomains": [], "warningSeconds": 3}
-JSON
+install_distraction 3
 
 export INKFENCE_SERVER=emulator INKFENCE_EMULATOR_FUNCTIONS=$functions INKFENCE_EMULATOR_STUDIO=$studio
 "$INKFENCE" >"$work/app.log" 2>&1 &
@@ -50,7 +34,7 @@ panel_says() { xwininfo -root -tree | grep -c "\"$1\"" >/dev/null; }
 alive() { kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status"; }
 
 # 1. Launched while blocking: warned, then quit after the warning seconds.
-"$FIXTURE_APP" --window Distraction --child --report "$work/first" &
+"$distraction" --window Distraction --child --report "$work/first" &
 first=$!
 launched=$SECONDS
 wait_for 5 panel_says "Distraction is blocked" || fail "no warning panel for the blocked app"
@@ -68,7 +52,7 @@ before=$(requests)
 wait_for 30 asked_more_than "$before" || true
 sleep 16
 curl -sf -X POST -d '{"words":600}' "$admin/admin/counts" >/dev/null
-"$FIXTURE_APP" --window Distraction --report "$work/second" &
+"$distraction" --window Distraction --report "$work/second" &
 second=$!
 pids+=($second)
 wait_for 5 panel_says "Distraction is blocked" || fail "no warning panel for the second launch"

@@ -27,3 +27,24 @@ start_emulator() {
 # How many requests the emulator has had.
 requests() { curl -sf "$admin/admin/requests" | json ".__len__()"; }
 asked_more_than() { (($(requests) > $1)); }
+
+# install_distraction WARNING_SECONDS: the stand-in app "Distraction",
+# installed like any desktop app from a copy of its own (other tests running
+# beside this one start the same fixture program, and what this Inkfence
+# blocks must not be theirs), and Inkfence set up to block it: today's block
+# always on, a 500-word goal. Sets distraction. Needs FIXTURE_APP and work.
+install_distraction() {
+    distraction=$work/distraction
+    cp "$FIXTURE_APP" "$distraction"
+    mkdir -p "$XDG_DATA_HOME/applications" "$XDG_DATA_HOME/Inkfence"
+    cat >"$XDG_DATA_HOME/applications/com.example.Distraction.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Distraction
+Exec=$distraction --window Distraction
+DESKTOP
+    cat >"$XDG_DATA_HOME/Inkfence/config.json" <<JSON
+{"setupComplete": true, "blocking": {"alwaysOn": true}, "goal": 500,
+ "blockedApps": ["com.example.Distraction"], "blockedDomains": [], "warningSeconds": $1}
+JSON
+}

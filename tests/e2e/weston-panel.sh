@@ -13,22 +13,9 @@ work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-# A copy of its own, as in blocker.sh: what this Inkfence blocks is no other test's.
-distraction=$work/distraction
-cp "$FIXTURE_APP" "$distraction"
-mkdir -p "$XDG_DATA_HOME/applications" "$XDG_DATA_HOME/Inkfence"
-cat >"$XDG_DATA_HOME/applications/com.example.Distraction.desktop" <<DESKTOP
-[Desktop Entry]
-Type=Application
-Name=Distraction
-Exec=$distraction --window Distraction
-DESKTOP
 # Signed out, Always on and the goal not met: blocking. A long countdown
 # keeps the panel up while it is looked at.
-cat >"$XDG_DATA_HOME/Inkfence/config.json" <<'JSON'
-{"setupComplete": true, "blocking": {"alwaysOn": true}, "goal": 500,
- "blockedApps": ["com.example.Distraction"], "blockedDomains": [], "warningSeconds": 60}
-JSON
+install_distraction 60
 
 # Weston's screenshot, into $1.
 screenshot() {

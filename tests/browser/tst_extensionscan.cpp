@@ -215,16 +215,22 @@ private Q_SLOTS:
     void blockedTabInAnIncognitoWindowIsSentAway()
     {
         QVERIFY2(m_world->restartChromium(true, true, true), qPrintable(m_world->errorString()));
-        // The window Chromium started with: the incognito one.
-        const QList<ChromiumSession::Tab> tabs = chromium().tabs();
-        QCOMPARE(tabs.size(), 1);
-        const QString first = tabs.first().id;
-        // A tab opened from outside goes to the regular profile: another one.
+        // A tab opened from outside goes to the regular profile; the window
+        // Chromium started with is the incognito one, the only tab in another.
         const QString regular = open(page(u"regular.test"_s));
         QVERIFY(!regular.isEmpty());
-        const std::optional<QString> incognitoContext = chromium().browserContext(first);
-        QVERIFY(incognitoContext);
-        QVERIFY(chromium().browserContext(regular) != incognitoContext);
+        const std::optional<QString> regularContext = chromium().browserContext(regular);
+        QVERIFY(regularContext);
+        QStringList incognito;
+        QStringList seen;
+        for (const ChromiumSession::Tab &tab : chromium().tabs()) {
+            seen << tab.url;
+            const std::optional<QString> context = chromium().browserContext(tab.id);
+            if (context && context != regularContext)
+                incognito << tab.id;
+        }
+        QVERIFY2(incognito.size() == 1, qPrintable(u"tabs: "_s + seen.join(u", "_s)));
+        const QString first = incognito.first();
         chromium().navigate(first, page(u"incognito.blocked.test"_s));
         QTRY_COMPARE_WITH_TIMEOUT(urlOf(first), page(u"incognito.blocked.test"_s), 10000);
         const std::optional<Scan> scan = m_world->scan({u"blocked.test"_s}, blockedPage());

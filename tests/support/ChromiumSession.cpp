@@ -130,7 +130,11 @@ std::optional<QString> ChromiumSession::open(const QString &url)
 
 bool ChromiumSession::close(const QString &id)
 {
-    return devTools("GET", u"/json/close/"_s + id).has_value();
+    if (!devTools("GET", u"/json/close/"_s + id))
+        return false;
+    // Chromium answers before the tab is gone: a list read straight after
+    // would still show it.
+    return waitFor([&] { return !tab(id); }, 5000);
 }
 
 QList<ChromiumSession::Tab> ChromiumSession::tabs()

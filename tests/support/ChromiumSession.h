@@ -43,6 +43,7 @@ public:
 
     // A new tab on `url`; its DevTools id.
     std::optional<QString> open(const QString &url);
+    // Closes the tab and waits until DevTools no longer lists it.
     bool close(const QString &id);
     // The page tabs, as DevTools lists them.
     QList<Tab> tabs();

@@ -43,8 +43,14 @@ void BrowserWatcher::setBlocker(AppBlocker *blocker)
 
 void BrowserWatcher::tick()
 {
-    if (m_busy || !m_s.status.blocking())
+    if (m_busy)
         return;
+    // Wherever no scan is made, a browser may quit and start again unseen:
+    // the time it has gone without the extension starts afresh.
+    if (!m_s.status.blocking()) {
+        m_unlinkedSince.clear();
+        return;
+    }
 
     QStringList domains;
     for (const QString &stored : m_s.config.config().blockedDomains) {
@@ -52,8 +58,10 @@ void BrowserWatcher::tick()
         if (!domain.isEmpty() && !BlockRules::refusalForDomain(domain))
             domains << domain;
     }
-    if (domains.isEmpty())
+    if (domains.isEmpty()) {
+        m_unlinkedSince.clear();
         return;
+    }
 
     QSet<QString> running;
     for (const RunningApp &app : m_s.workspace.runningApps()) {
@@ -65,8 +73,10 @@ void BrowserWatcher::tick()
         if (running.contains(browser.bundleID))
             targets << browser.bundleID;
     }
-    if (targets.isEmpty())
+    if (targets.isEmpty()) {
+        m_unlinkedSince.clear();
         return;
+    }
 
     const QUrl page = BlockedRedirect::page(m_s.network.isOnline(), m_s.status.server());
     const QString redirect = BlockedRedirect::prefix(page, m_s.status.progress(), m_s.status.otherGoal(),
@@ -99,6 +109,8 @@ void BrowserWatcher::complete(const QList<Result> &results)
     QSet<QString> unreadable = m_blocker ? m_blocker->permissionBlocked() : QSet<QString>();
     bool anyDenied = false;
     int redirected = 0;
+    const QDateTime now = m_s.clock.now();
+    QHash<QString, QDateTime> unlinked;
     for (const Result &r : results) {
         switch (r.scan.kind) {
         case ScanResult::Kind::Redirected:
@@ -109,7 +121,13 @@ void BrowserWatcher::complete(const QList<Result> &results)
             // Asked once per run: the browser is shown how to add the
             // extension. Still without it a minute later, it counts as
             // refused, or leaving the extension out would get round the block.
+            // A browser that has just started has not linked yet, though it
+            // may have the extension: it is asked only if it stays unlinked.
             if (!m_asked.contains(r.browserId)) {
+                const QDateTime since = m_unlinkedSince.value(r.browserId, now);
+                unlinked.insert(r.browserId, since);
+                if (since.msecsTo(now) < linkGraceMsecs)
+                    break;
                 m_asked.insert(r.browserId);
                 m_s.access.state(r.browserId, true);
                 break;
@@ -122,9 +140,14 @@ void BrowserWatcher::complete(const QList<Result> &results)
             anyDenied = true;
             break;
         case ScanResult::Kind::Failed:
-            break; // tried again on the next tick
+            // Tried again on the next tick; a fault of the bridge says
+            // nothing about the extension.
+            if (m_unlinkedSince.contains(r.browserId))
+                unlinked.insert(r.browserId, m_unlinkedSince.value(r.browserId));
+            break;
         }
     }
+    m_unlinkedSince = unlinked;
     if (m_blocker) {
         m_blocker->setPermissionBlocked(unreadable);
         if (anyDenied)

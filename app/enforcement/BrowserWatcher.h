@@ -4,6 +4,8 @@
 #include "FocusServer.h"
 #include "TabScanner.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -38,6 +40,10 @@ public:
     };
 
     static constexpr int tickMsecs = 1500;
+    // How long a running browser may go without its extension linking
+    // before it is shown how to add it: a browser that has the extension
+    // links within a few seconds of starting.
+    static constexpr qint64 linkGraceMsecs = 10 * 1000;
 
     explicit BrowserWatcher(Services services, QObject *parent = nullptr);
 
@@ -64,4 +70,7 @@ private:
     QPointer<AppBlocker> m_blocker;
     bool m_busy = false;
     QSet<QString> m_asked;
+    // Running scanned browsers without the extension, not yet asked: since
+    // when they have been seen so.
+    QHash<QString, QDateTime> m_unlinkedSince;
 };

@@ -7,9 +7,10 @@
 #     show the blocked page with the day's figures after a tick, exactly
 #     those on blocked hosts; a blocked address opened later is sent away by
 #     the extension itself, with no scan able to reach it.
-#  2. A Chromium without the extension, in a fresh run of Inkfence: shown
-#     the help page on adding the extension, left alone for the grace time,
-#     then warned and quit whole.
+#  2. A Chromium without the extension, in a fresh run of Inkfence: once it
+#     has gone a few seconds without the extension linking, shown the help
+#     page on adding it, left alone for the grace time, then warned and quit
+#     whole.
 # Runs inside desktop-session.sh, in a process namespace of its own: the
 # Inkfence here quits every Chromium it can see. Needs INKFENCE, EMULATOR,
 # HOST (the native host), EXTENSION (the built extension) and ARTIFACTS.
@@ -167,7 +168,8 @@ start_chromium "$plain" about:blank
 start_inkfence app-again.log
 help_page="file://$XDG_DATA_HOME/Inkfence/help/org.chromium.Chromium.html"
 help_shown() { devtools "$devtools_port" list | awk -F '\t' -v url="$help_page" '$2 == url {found = 1} END {exit !found}'; }
-wait_for 20 help_shown || fail "Inkfence did not open its help page in Chromium"
+# Asked only after the time a starting browser's extension is given to link.
+wait_for 45 help_shown || fail "Inkfence did not open its help page in Chromium"
 # Inkfence writes the page when it asks: the grace time counts from then.
 asked=$(stat -c %Y "${help_page#file://}")
 panel_says() { xwininfo -root -tree | grep -c "\"$1\"" >/dev/null; }

@@ -8,6 +8,11 @@ using namespace Qt::StringLiterals;
 
 using Link = BrowserExtensions::Link;
 
+namespace {
+enum class Gap { BrowserRestarted, NoSites, NotBlocking, ScansFailed };
+}
+Q_DECLARE_METATYPE(Gap)
+
 // The watcher's tick on fake extensions, the manual clock and the virtual
 // scheduler.
 class TestBrowserWatcher : public QObject {
@@ -109,6 +114,12 @@ private Q_SLOTS:
         WatcherFixture w;
         w.blockSites({u"facebook.com"_s}, {Browsers::chrome});
         w.watcher.tick();
+        w.b.f.clock.advance(BrowserWatcher::linkGraceMsecs - 1);
+        w.watcher.tick();
+        QVERIFY(w.b.workspace.opened.isEmpty()); // it may still link
+
+        w.b.f.clock.advance(1);
+        w.watcher.tick();
         QCOMPARE(w.watcher.asked(), QSet<QString>{Browsers::chrome.id});
         QCOMPARE(w.b.workspace.opened.size(), 1);
         QCOMPARE(w.b.workspace.opened.first().id, Browsers::chrome.id);
@@ -124,6 +135,68 @@ private Q_SLOTS:
         QCOMPARE(w.b.blocker->permissionBlocked(), QSet<QString>{Browsers::chrome.id});
         QCOMPARE(w.b.warnedTitles(), QStringList{u"Google Chrome is blocked"_s});
         QCOMPARE(w.b.workspace.opened.size(), 1);
+    }
+
+    // A browser that has the extension is seen running before the extension
+    // links: it must not be sent the page on adding it.
+    void browserThatLinksSoonAfterStartingIsNeverAsked()
+    {
+        WatcherFixture w;
+        w.blockSites({u"facebook.com"_s}, {Browsers::chrome});
+        w.watcher.tick();
+        w.b.f.clock.advance(BrowserWatcher::tickMsecs);
+        w.extensions.links[Browsers::chrome.id] = Link::Reading;
+        w.watcher.tick();
+        w.b.f.clock.advance(BrowserAccess::answerMsecs);
+        w.watcher.tick();
+        QVERIFY(w.watcher.asked().isEmpty());
+        QVERIFY(w.b.workspace.opened.isEmpty());
+        QVERIFY(w.b.blocker->permissionBlocked().isEmpty());
+        QVERIFY(w.b.warnings().isEmpty());
+    }
+
+    // Seen without the extension, then not seen for a while: was it the same
+    // run of the browser? Only a failed scan says nothing about that.
+    void timeWithoutTheExtensionCountsOnlyWhileSeen_data()
+    {
+        QTest::addColumn<Gap>("gap");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("the browser quit and started again") << Gap::BrowserRestarted << false;
+        QTest::newRow("no site listed for a while") << Gap::NoSites << false;
+        QTest::newRow("blocking stopped for a while") << Gap::NotBlocking << false;
+        QTest::newRow("its scans failed for a while") << Gap::ScansFailed << true;
+    }
+    void timeWithoutTheExtensionCountsOnlyWhileSeen()
+    {
+        QFETCH(Gap, gap);
+        QFETCH(bool, asked);
+        WatcherFixture w;
+        const QStringList sites{u"facebook.com"_s};
+        w.blockSites(sites, {Browsers::chrome});
+        w.watcher.tick();
+        w.b.f.clock.advance(BrowserWatcher::tickMsecs);
+        switch (gap) {
+        case Gap::BrowserRestarted:
+            w.b.workspace.running.clear();
+            break;
+        case Gap::NoSites:
+            w.b.f.config.update([](Config &c) { c.blockedDomains.clear(); });
+            break;
+        case Gap::NotBlocking:
+            w.b.f.config.update([](Config &c) { c.blocking.alwaysOn = false; });
+            break;
+        case Gap::ScansFailed:
+            w.extensions.failing << Browsers::chrome.id;
+            break;
+        }
+        w.watcher.tick();
+        QVERIFY(w.b.workspace.opened.isEmpty());
+
+        w.blockSites(sites, {Browsers::chrome});
+        w.extensions.failing.clear();
+        w.b.f.clock.advance(BrowserWatcher::linkGraceMsecs - BrowserWatcher::tickMsecs);
+        w.watcher.tick();
+        QCOMPARE(w.b.workspace.opened.size(), asked ? 1 : 0);
     }
 
     void redirectsInOneBatchAskForOneCheck()

@@ -1,0 +1,68 @@
+// The app's browser watcher ticking, as it does every 1.5 s while blocking,
+// while a real Chromium with the extension starts: the moment before the
+// extension links must not read as a browser without it.
+
+#include "ChromiumWatcher.h"
+
+#include "platform/NetworkStatus.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Online final : NetworkStatus {
+    bool isOnline() const override { return true; }
+};
+
+} // namespace
+
+class TestBrowserStart : public QObject {
+    Q_OBJECT
+
+    Online m_network;
+    std::unique_ptr<ChromiumWatcher> m_w;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_w = std::make_unique<ChromiumWatcher>(m_network);
+        QVERIFY2(m_w->start(), qPrintable(m_w->world.errorString()));
+    }
+    void cleanupTestCase() { m_w.reset(); }
+
+    void chromiumStartedWhileBlockingIsNotShownHowToAddTheExtension()
+    {
+        m_w->blockSites({u"starting.test"_s});
+        // The fixture's clock keeps pace with the ticks.
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [this] {
+            m_w->b.f.clock.advance(BrowserWatcher::tickMsecs);
+            m_w->watcher->tick();
+        });
+        ticks.start(BrowserWatcher::tickMsecs);
+        m_w->watcher->tick();
+        QElapsedTimer linking;
+        qint64 firstLink = -1;
+        QObject::connect(&m_w->world.bridge(), &BrowserExtensions::linkChanged, &ticks, [&] {
+            if (firstLink < 0 && m_w->world.bridge().link(ChromiumBridge::browser) != BrowserExtensions::Link::None)
+                firstLink = linking.elapsed();
+        });
+        linking.start();
+        // Chromium ends, then starts on a new profile; its extension links
+        // kept out of incognito windows, then is let in and links again.
+        QVERIFY2(m_w->world.restartChromium(true, true), qPrintable(m_w->world.errorString()));
+        qInfo("Chromium restarted: its extension first linked after %lld ms, with incognito access after %lld ms",
+              firstLink, linking.elapsed());
+        QTest::qWait(2 * BrowserWatcher::tickMsecs);
+        ticks.stop();
+        QVERIFY(m_w->watcher->asked().isEmpty());
+        QVERIFY(m_w->b.workspace.opened.isEmpty());
+        QVERIFY(m_w->b.blocker->permissionBlocked().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBrowserStart)
+#include "tst_browserstart.moc"

@@ -77,7 +77,7 @@ url_of() { devtools "$devtools_port" list | awk -F '\t' -v id="$1" '$1 == id {pr
 title_of() { devtools "$devtools_port" list | awk -F '\t' -v id="$1" '$1 == id {print $3}'; }
 shows() { [[ "$(url_of "$1")" == "$2" ]]; }
 loaded() { [[ "$(title_of "$1")" == page* ]]; }
-alive() { kill -0 "$1" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$1/status"; }
+alive() { kill -0 "$1" 2>/dev/null && grep -qs '^State:[[:space:]]*[^Z[:space:]]' "/proc/$1/status"; }
 
 start_inkfence app.log
 token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")

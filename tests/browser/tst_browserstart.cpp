@@ -1,6 +1,6 @@
-// The app's browser watcher ticking, as it does every 1.5 s while blocking,
-// while a real Chromium with the extension starts: the moment before the
-// extension links must not read as a browser without it.
+// The app's browser watcher ticking while blocking, as a real Chromium with
+// the extension starts: the moment before the extension links must not read
+// as a browser without it.
 
 #include "ChromiumWatcher.h"
 
@@ -36,14 +36,19 @@ private Q_SLOTS:
     void chromiumStartedWhileBlockingIsNotShownHowToAddTheExtension()
     {
         m_w->blockSites({u"starting.test"_s});
-        // The fixture's clock keeps pace with the ticks.
+        // Ticks come far more often than the app's, so that some surely fall
+        // in the moment before the extension links; the fixture's clock keeps
+        // pace with them.
+        constexpr int tickMsecs = 100;
+        int unlinkedTicks = 0;
         QTimer ticks;
-        QObject::connect(&ticks, &QTimer::timeout, [this] {
-            m_w->b.f.clock.advance(BrowserWatcher::tickMsecs);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            m_w->b.f.clock.advance(tickMsecs);
+            if (m_w->world.bridge().link(ChromiumBridge::browser) == BrowserExtensions::Link::None)
+                ++unlinkedTicks;
             m_w->watcher->tick();
         });
-        ticks.start(BrowserWatcher::tickMsecs);
-        m_w->watcher->tick();
+        ticks.start(tickMsecs);
         QElapsedTimer linking;
         qint64 firstLink = -1;
         QObject::connect(&m_w->world.bridge(), &BrowserExtensions::linkChanged, &ticks, [&] {
@@ -54,10 +59,12 @@ private Q_SLOTS:
         // Chromium ends, then starts on a new profile; its extension links
         // kept out of incognito windows, then is let in and links again.
         QVERIFY2(m_w->world.restartChromium(true, true), qPrintable(m_w->world.errorString()));
-        qInfo("Chromium restarted: its extension first linked after %lld ms, with incognito access after %lld ms",
-              firstLink, linking.elapsed());
+        qInfo("Chromium restarted: its extension first linked after %lld ms, with incognito access after %lld ms; "
+              "%d ticks came while it was not linked",
+              firstLink, linking.elapsed(), unlinkedTicks);
         QTest::qWait(2 * BrowserWatcher::tickMsecs);
         ticks.stop();
+        QVERIFY2(unlinkedTicks > 0, "no tick came while the extension was not linked");
         QVERIFY(m_w->watcher->asked().isEmpty());
         QVERIFY(m_w->b.workspace.opened.isEmpty());
         QVERIFY(m_w->b.blocker->permissionBlocked().isEmpty());

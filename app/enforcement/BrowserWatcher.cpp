@@ -41,28 +41,19 @@ void BrowserWatcher::setBlocker(AppBlocker *blocker)
     m_blocker = blocker;
 }
 
-void BrowserWatcher::tick()
+QStringList BrowserWatcher::blockedDomains() const
 {
-    if (m_busy)
-        return;
-    // Wherever no scan is made, a browser may quit and start again unseen:
-    // the time it has gone without the extension starts afresh.
-    if (!m_s.status.blocking()) {
-        m_unlinkedSince.clear();
-        return;
-    }
-
     QStringList domains;
     for (const QString &stored : m_s.config.config().blockedDomains) {
         const QString domain = BlockRules::normalizeDomain(stored);
         if (!domain.isEmpty() && !BlockRules::refusalForDomain(domain))
             domains << domain;
     }
-    if (domains.isEmpty()) {
-        m_unlinkedSince.clear();
-        return;
-    }
+    return domains;
+}
 
+QStringList BrowserWatcher::runningBrowsers() const
+{
     QSet<QString> running;
     for (const RunningApp &app : m_s.workspace.runningApps()) {
         if (!app.id.isEmpty())
@@ -73,7 +64,18 @@ void BrowserWatcher::tick()
         if (running.contains(browser.bundleID))
             targets << browser.bundleID;
     }
+    return targets;
+}
+
+void BrowserWatcher::tick()
+{
+    if (m_busy)
+        return;
+    const QStringList domains = m_s.status.blocking() ? blockedDomains() : QStringList();
+    const QStringList targets = domains.isEmpty() ? QStringList() : runningBrowsers();
     if (targets.isEmpty()) {
+        // Wherever no scan is made, a browser may quit and start again
+        // unseen: the time it has gone without the extension starts afresh.
         m_unlinkedSince.clear();
         return;
     }

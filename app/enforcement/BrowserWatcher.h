@@ -63,6 +63,10 @@ private:
         QString browserId;
         ScanResult scan;
     };
+    // The listed domains that can be blocked, and the scanned browsers now
+    // running.
+    QStringList blockedDomains() const;
+    QStringList runningBrowsers() const;
     void scanNext(QStringList targets, QStringList domains, QString redirect, QList<Result> done);
     void complete(const QList<Result> &results);
 

@@ -24,14 +24,10 @@ export INKFENCE_SERVER=emulator INKFENCE_EMULATOR_FUNCTIONS=$functions INKFENCE_
 "$INKFENCE" >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
-docked() { xwininfo -root -tree | grep -A8 '"panel"' | grep -ci 'inkfence' >/dev/null; }
 wait_for 20 docked || { cat "$work/app.log" >&2; fail "no tray icon docked"; }
 token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
 timeout 20 "$INKFENCE" "quillstreak-focus-dev://auth?token=$token" || fail "the sign-in hand-over failed"
 wait_for 10 asked_more_than 0 || fail "Inkfence did not ask for today's words"
-
-panel_says() { xwininfo -root -tree | grep -c "\"$1\"" >/dev/null; }
-alive() { kill -0 "$1" 2>/dev/null && grep -qs '^State:[[:space:]]*[^Z[:space:]]' "/proc/$1/status"; }
 
 # 1. Launched while blocking: warned, then quit after the warning seconds.
 "$distraction" --window Distraction --child --report "$work/first" &
@@ -40,8 +36,7 @@ launched=$SECONDS
 wait_for 5 panel_says "Distraction is blocked" || fail "no warning panel for the blocked app"
 import -window root "$ARTIFACTS/blocker-warning.png" || true
 alive "$first" || fail "the app was quit before its countdown ended"
-wait_for 10 sh -c "! kill -0 $first 2>/dev/null || grep -qs '^State:.*Z' /proc/$first/status" \
-    || fail "the blocked app still runs after the warning seconds"
+wait_for 10 ended "$first" || fail "the blocked app still runs after the warning seconds"
 ((SECONDS - launched >= 3)) || fail "the app was quit before the warning seconds were over"
 wait "$first" 2>/dev/null || true
 echo "warned and quit after the countdown"

@@ -52,7 +52,6 @@ start_inkfence() { # log name
     "$INKFENCE" >"$work/$1" 2>&1 &
     app=$!
     pids+=($app)
-    docked() { xwininfo -root -tree | grep -A8 '"panel"' | grep -ci 'inkfence' >/dev/null; }
     wait_for 20 docked || { cat "$work/$1" >&2; fail "no tray icon docked"; }
 }
 stop_inkfence() {
@@ -77,7 +76,6 @@ url_of() { devtools "$devtools_port" list | awk -F '\t' -v id="$1" '$1 == id {pr
 title_of() { devtools "$devtools_port" list | awk -F '\t' -v id="$1" '$1 == id {print $3}'; }
 shows() { [[ "$(url_of "$1")" == "$2" ]]; }
 loaded() { [[ "$(title_of "$1")" == page* ]]; }
-alive() { kill -0 "$1" 2>/dev/null && grep -qs '^State:[[:space:]]*[^Z[:space:]]' "/proc/$1/status"; }
 
 start_inkfence app.log
 token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
@@ -172,7 +170,6 @@ help_shown() { devtools "$devtools_port" list | awk -F '\t' -v url="$help_page" 
 wait_for 45 help_shown || fail "Inkfence did not open its help page in Chromium"
 # Inkfence writes the page when it asks: the grace time counts from then.
 asked=$(stat -c %Y "${help_page#file://}")
-panel_says() { xwininfo -root -tree | grep -c "\"$1\"" >/dev/null; }
 panel_says "Chromium is blocked" && fail "Chromium was warned while it was being asked"
 alive "$chromium" || fail "Chromium was quit while it was being asked"
 echo "without the extension: shown how to add it"

@@ -1,6 +1,7 @@
-# What the whole-program scripts share: failing, waiting, reading JSON, and
-# the writing-service emulator on free loopback ports. Sourced; the script
-# keeps its own $work folder and pids array, which start_emulator uses.
+# What the whole-program scripts share: failing, waiting, what is on the
+# screen, whether a process runs, reading JSON, and the writing-service
+# emulator on free loopback ports. Sourced; the script keeps its own $work
+# folder and pids array, which start_emulator uses.
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -11,6 +12,17 @@ wait_for() { # seconds, command...
         sleep 0.05
     done
 }
+
+# A window titled $1 is on the screen (grep -c reads to the end: an early
+# exit would SIGPIPE xwininfo).
+panel_says() { xwininfo -root -tree | grep -c "\"$1\"" >/dev/null; }
+# Inkfence's icon is docked in the tray.
+docked() { xwininfo -root -tree | grep -A8 '"panel"' | grep -ci 'inkfence' >/dev/null; }
+
+# Process $1 runs: not ended, not a zombie. One that ends while it is looked
+# at reads as ended.
+alive() { kill -0 "$1" 2>/dev/null && grep -qs '^State:[[:space:]]*[^Z[:space:]]' "/proc/$1/status"; }
+ended() { ! alive "$1"; }
 
 json() { python3 -c "import json,sys; print(json.load(sys.stdin)$1)"; }
 

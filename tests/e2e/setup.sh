@@ -49,7 +49,6 @@ export INKFENCE_SERVER=emulator INKFENCE_EMULATOR_FUNCTIONS=$functions INKFENCE_
 app=$!
 pids+=($app)
 
-docked() { xwininfo -root -tree | grep -A8 '"panel"' | grep -ci 'inkfence' >/dev/null; }
 wait_for 20 docked || { cat "$work/app.log" >&2; fail "no tray icon docked"; }
 wait_for 20 shown "Set Up Inkfence" || { cat "$work/app.log" >&2; fail "a fresh start shows no setup assistant"; }
 setup=$(window "Set Up Inkfence")

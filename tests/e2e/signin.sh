@@ -25,7 +25,6 @@ export INKFENCE_SERVER=emulator INKFENCE_EMULATOR_FUNCTIONS=$functions INKFENCE_
 app=$!
 pids+=($app)
 
-docked() { xwininfo -root -tree | grep -A8 '"panel"' | grep -ci 'inkfence' >/dev/null; }
 wait_for 20 docked || { xwininfo -root -tree >&2; cat "$work/app.log" >&2; fail "no tray icon docked"; }
 echo "docked in the tray"
 

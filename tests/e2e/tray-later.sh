@@ -27,7 +27,6 @@ wait_for 30 activated || { cat "$work/app.log" >&2; fail "Inkfence did not come 
 source "$(dirname "$0")/tray.sh"
 start_tray || fail "no tray came for Inkfence to dock in"
 pids+=("$trayer_pid")
-docked() { xwininfo -root -tree | grep -A8 '"panel"' | grep -ci 'inkfence' >/dev/null; }
 wait_for 30 docked || { xwininfo -root -tree >&2; cat "$work/app.log" >&2; fail "the icon did not dock in the tray that came later"; }
 echo "docked in a tray that came after Inkfence"
 

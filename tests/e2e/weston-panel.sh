@@ -31,8 +31,7 @@ pids+=($!)
 
 "$distraction" --window Distraction --report "$work/app" &
 pids+=($!)
-panel_up() { xwininfo -root -tree | grep -c '"Distraction is blocked"' >/dev/null; }
-wait_for 30 panel_up || { cat "$work/app.log" >&2; fail "no warning panel on XWayland for the blocked app"; }
+wait_for 30 panel_says "Distraction is blocked" || { cat "$work/app.log" >&2; fail "no warning panel on XWayland for the blocked app"; }
 echo "the panel is an X window, on XWayland"
 
 geometry=$(xwininfo -name "Distraction is blocked")

@@ -15,6 +15,18 @@
 
 using namespace Qt::StringLiterals;
 
+// What the system sends. Declared before the test class: its metatype must be
+// known before the data table first names it, or an optimised build fails.
+enum class Step {
+    Checkpoint,       // SaveYourself, both kinds of data, no shutdown
+    CommitCheckpoint, // SaveYourself, global data only, no shutdown
+    Logout,           // SaveYourself with shutdown, answered
+    LogoutCancelled,  // ShutdownCancelled
+    LogindPowerOff,   // PrepareForShutdown(true)
+    Sigterm,
+};
+Q_DECLARE_METATYPE(QList<Step>)
+
 // What the system sends, and whether it lets a quit skip the phrase. This
 // process is the Qt application under test: Qt's xcb plugin has registered
 // it with a real XSMP session manager, and a stand-in for logind owns its
@@ -23,15 +35,6 @@ class TestSessionEnd : public QObject {
     Q_OBJECT
 
 public:
-    enum class Step {
-        Checkpoint,       // SaveYourself, both kinds of data, no shutdown
-        CommitCheckpoint, // SaveYourself, global data only, no shutdown
-        Logout,           // SaveYourself with shutdown, answered
-        LogoutCancelled,  // ShutdownCancelled
-        LogindPowerOff,   // PrepareForShutdown(true)
-        Sigterm,
-    };
-
     explicit TestSessionEnd(SessionManagerProcess &manager)
         : m_manager(manager)
     {
@@ -149,8 +152,6 @@ private Q_SLOTS:
             r.gate.window()->close();
     }
 };
-
-Q_DECLARE_METATYPE(QList<TestSessionEnd::Step>)
 
 int main(int argc, char *argv[])
 {

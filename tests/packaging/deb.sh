@@ -5,10 +5,11 @@
 # read them.
 # Last, the unpacked program is started, which needs the throw-away
 # desktop of desktop-session.sh.
-# Needs: BUILD (the build tree), CPACK, VERSION, EXTENSION (the build's
-# unpacked extension).
+# Needs: BUILD (the build tree), VERSION, EXTENSION (the build's unpacked
+# extension), and DEB (a package made) or CPACK (to make one).
 set -euo pipefail
-: "${BUILD:?}" "${CPACK:?}" "${VERSION:?}" "${EXTENSION:?}" "${DISPLAY:?run inside desktop-session.sh}"
+: "${BUILD:?}" "${VERSION:?}" "${EXTENSION:?}" "${DISPLAY:?run inside desktop-session.sh}"
+[[ -n ${DEB:-} ]] || : "${CPACK:?}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,13 +19,19 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Its own output folder: a package the user made in the build tree stays.
-if ! "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
-    cat "$work/cpack.log" >&2
-    echo "FAIL: CPack could not make the package" >&2
-    exit 1
+# A package already made (DEB, as the README's Install section makes it), or
+# one made here in its own output folder: a package the user made in the
+# build tree stays.
+if [[ -n ${DEB:-} ]]; then
+    deb=$DEB
+else
+    if ! "$CPACK" --config "$BUILD/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+        cat "$work/cpack.log" >&2
+        echo "FAIL: CPack could not make the package" >&2
+        exit 1
+    fi
+    deb="$work/out/inkfence_${VERSION}_$(dpkg --print-architecture).deb"
 fi
-deb="$work/out/inkfence_${VERSION}_$(dpkg --print-architecture).deb"
 if [[ ! -f $deb ]]; then
     ls "$work/out" >&2
     echo "FAIL: no $(basename "$deb")" >&2
@@ -36,14 +43,25 @@ echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 [[ $(dpkg-deb -f "$deb" Package) == inkfence ]] || fail "the package is not named inkfence"
 [[ $(dpkg-deb -f "$deb" Version) == "$VERSION" ]] || fail "the package's version is not $VERSION"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6dbus6 libqt6network6 libsecret-1-0 libsodium23 libxcb-res0 qt6-qpa-plugins; do
+for needed in libqt6widgets6 libqt6dbus6 libqt6network6 libsecret-1-0 libsodium23 libxcb-res0 qt6-qpa-plugins xdg-utils; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 # Removal takes everything: no maintainer scripts whose work would need
 # undoing, and no conffiles, which apt-get remove leaves behind.
-dpkg-deb --ctrl-tarfile "$deb" | tar -t >"$work/control-files"
-grep -Eq '(^|/)((pre|post)(inst|rm)|conffiles)$' "$work/control-files" \
-    && fail "maintainer scripts or conffiles in the package: $(tr '\n' ' ' <"$work/control-files")"
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep . | sort >"$work/control-files"
+printf '%s\n' control md5sums >"$work/control-expected"
+diff -u "$work/control-expected" "$work/control-files" >&2 || fail "the package's control files differ (- expected, + packaged)"
+
+# What apt shows: a summary, then paragraphs of one-space lines, with " ."
+# between them, and nothing that Debian's own checker calls an error.
+dpkg-deb -f "$deb" Description >"$work/description"
+summary=$(head -n1 "$work/description")
+[[ $(sed -n 2p "$work/description") != " $summary" ]] || fail "the long description repeats the summary"
+grep -n '^  ' "$work/description" >&2 && fail "description lines shown as preformatted (two leading spaces)"
+tail -n +2 "$work/description" | grep -nv '^ [^ ]' >&2 && fail "description lines that are not one-space text or ' .'"
+lintian --no-tag-display-limit --suppress-tags "${LINTIAN_ACCEPTED:-}" "$deb" >"$work/lintian" 2>&1 || true
+grep '^E:' "$work/lintian" >&2 && fail "lintian finds errors in the package"
+sed -n 's/^W: /lintian warning: /p' "$work/lintian"
 
 # Every file and link, exactly: nothing missing, nothing stray (a test
 # program or a build tool), all owned by root.
@@ -54,6 +72,7 @@ shared_manifest=/usr/share/inkfence/native-messaging-hosts/$manifest
     echo "./usr/libexec/inkfence/inkfence-browser-host"
     echo "./usr/share/applications/com.quillstreak.inkfence.desktop"
     echo "./usr/share/dbus-1/services/com.quillstreak.inkfence.service"
+    echo "./usr/share/doc/inkfence/changelog.gz"
     echo "./usr/share/doc/inkfence/copyright"
     for size in 16 22 24 32 48 64 128 256; do
         echo "./usr/share/icons/hicolor/${size}x${size}/apps/com.quillstreak.inkfence.png"
@@ -61,9 +80,7 @@ shared_manifest=/usr/share/inkfence/native-messaging-hosts/$manifest
     echo "./usr/share/icons/hicolor/scalable/apps/com.quillstreak.inkfence.svg"
     (cd "$EXTENSION" && find . -type f | sed 's|^\./|./usr/share/inkfence/browser-extension/|')
     echo ".$shared_manifest"
-    for folder in /etc/opt/chrome /etc/chromium /etc/opt/edge /etc/opt/vivaldi; do
-        echo ".$folder/native-messaging-hosts/$manifest -> $shared_manifest"
-    done
+    echo "./etc/chromium/native-messaging-hosts/$manifest -> $shared_manifest"
     echo "./usr/share/chromium/extensions/inkfence -> ../../inkfence/browser-extension"
     echo "./usr/share/inkfence/native-messaging-hosts/firefox/$manifest"
     echo "./usr/lib/mozilla/native-messaging-hosts/$manifest -> /usr/share/inkfence/native-messaging-hosts/firefox/$manifest"
@@ -77,6 +94,33 @@ diff -u "$work/expected" "$work/actual" >&2 || fail "the package's files differ 
 awk '$2 != "root/root" { print }' "$work/contents" | grep . >&2 && fail "files not owned by root"
 awk '$1 ~ /^-/ && $6 ~ /^\.\/usr\/(bin|libexec)\// && $1 != "-rwxr-xr-x" { print }' "$work/contents" | grep . >&2 \
     && fail "programs that are not executable"
+
+# Installed, removed and purged by dpkg in a throw-away root holding the
+# folders a Debian system has before the package. Those of other packages
+# hold files of theirs; /etc/opt, which base-files makes without owning it,
+# is empty, as on a fresh system. Every folder that was there before is
+# there after, and nothing else is.
+system="$work/system"
+mkdir -p "$system"/var/lib/dpkg/{info,updates,triggers} "$system/var/log" "$system/etc/opt"
+for folder in etc/firefox-esr usr/bin usr/lib usr/share/applications usr/share/doc; do
+    mkdir -p "$system/$folder" && touch "$system/$folder/another-package"
+done
+touch "$system/var/lib/dpkg/status"
+folders() { (cd "$system" && find . -type d -not -path './var/lib/dpkg*' -not -path './var/log*' | sort); }
+folders >"$work/folders-before"
+dpkg_root() { dpkg --root="$system" --force-script-chrootless --force-depends --log=/dev/null "$@"; }
+if dpkg_root --install "$deb" >"$work/dpkg.log" 2>&1; then
+    [[ -L $system/etc/chromium/native-messaging-hosts/$manifest ]] || fail "dpkg installed no Chromium manifest link"
+    for action in --remove --purge; do
+        dpkg_root "$action" inkfence >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg $action failed"; }
+    done
+    folders >"$work/folders-after"
+    diff -u "$work/folders-before" "$work/folders-after" >&2 \
+        || fail "removing the package changed the folders (- there before, + left after)"
+else
+    cat "$work/dpkg.log" >&2
+    fail "dpkg could not install the package into a throw-away root"
+fi
 
 root="$work/root"
 dpkg -x "$deb" "$root"
@@ -137,9 +181,7 @@ with open(os.path.join(extension, "manifest.json")) as f:
 extension_id = "".join(chr(ord("a") + int(c, 16)) for c in hashlib.sha256(key).hexdigest()[:32])
 
 host = "/usr/libexec/inkfence/inkfence-browser-host"
-for folder in ("/usr/share/inkfence/native-messaging-hosts", "/etc/opt/chrome/native-messaging-hosts",
-               "/etc/chromium/native-messaging-hosts", "/etc/opt/edge/native-messaging-hosts",
-               "/etc/opt/vivaldi/native-messaging-hosts"):
+for folder in ("/usr/share/inkfence/native-messaging-hosts", "/etc/chromium/native-messaging-hosts"):
     where = f"{folder}/{manifest}"
     try:
         with open(inside(where)) as f:

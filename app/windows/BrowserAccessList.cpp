@@ -4,14 +4,14 @@
 #include "platform/BrowserExtensions.h"
 #include "platform/Workspace.h"
 #include "windows/BrowserAccessText.h"
+#include "windows/kit/BesideOrBelowLayout.h"
 #include "windows/kit/Buttons.h"
 #include "windows/kit/Fonts.h"
-#include "windows/kit/SymbolLabel.h"
+#include "windows/kit/SymbolText.h"
 #include "windows/kit/ThemedLabel.h"
 #include "windows/kit/WrappedText.h"
 
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 using State = BrowserAccess::State;
@@ -143,21 +143,25 @@ QWidget *BrowserAccessList::row(const QString &browserId, const QString &name)
 {
     const State state = shownState(browserId);
     auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
+    // The button goes under the texts when the window is too narrow for
+    // both, so nothing is cut off whatever the font.
+    auto *line = new BesideOrBelowLayout(row);
     line->setContentsMargins(0, 6, 0, 6);
-    auto *title = new ThemedLabel(name, Fonts::system(15), ThemeColor::TextBody);
-    title->setFixedWidth(140);
-    line->addWidget(title);
+    auto *texts = new QWidget;
+    auto *stack = new QVBoxLayout(texts);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(2);
+    stack->addWidget(new ThemedLabel(name, Fonts::system(15), ThemeColor::TextBody));
 
     const QString text = BrowserAccessText::state(state, name);
     m_texts.insert(browserId, text);
     const QString symbol = BrowserAccessText::symbol(state);
     const ThemeColor color = BrowserAccessText::color(state);
     if (symbol.isEmpty())
-        line->addWidget(new ThemedLabel(text, Fonts::system(14), color));
+        stack->addWidget(new WrappedText(text, Fonts::system(14), color));
     else
-        line->addWidget(new SymbolLabel(symbol, text, Fonts::system(14), color));
-    line->addStretch(1);
+        stack->addWidget(new SymbolText(symbol, text, Fonts::system(14), color));
+    line->addWidget(texts);
 
     const QString buttonTitle = BrowserAccessText::button(state);
     if (!buttonTitle.isEmpty()) {

@@ -1,8 +1,10 @@
 #include "FakeBrowserExtensions.h"
 #include "FakeWorkspace.h"
+#include "LayoutFaults.h"
 #include "VirtualScheduler.h"
 #include "windows/BrowserAccessList.h"
 #include "windows/kit/Buttons.h"
+#include "windows/kit/SymbolText.h"
 #include "windows/kit/WrappedText.h"
 
 #include <QGuiApplication>
@@ -129,6 +131,38 @@ private Q_SLOTS:
         QCOMPARE(f.list->stateText(opera), text);
         QCOMPARE(f.buttonText(opera), button);
         QVERIFY(f.workspace.opened.isEmpty()); // looking asks nothing
+    }
+
+    void theButtonGoesUnderTheStateWhenBothDoNotFit_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("wide") << 560 << true;
+        QTest::newRow("narrow") << 300 << false;
+        QTest::newRow("narrower than the state's text") << 180 << false;
+    }
+    void theButtonGoesUnderTheStateWhenBothDoNotFit()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, beside);
+        ListFixture f;
+        f.extensions.links.insert(opera, Link::CannotRead);
+        f.show();
+        f.list->resize(width, f.list->heightForWidth(width));
+        settleLayout(*f.list);
+        const QStringList faults = layoutFaults(*f.list);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+
+        QWidget *state = nullptr;
+        for (SymbolText *text : f.list->findChildren<SymbolText *>()) {
+            if (text->isVisible() && text->text() == f.list->stateText(opera))
+                state = text;
+        }
+        QVERIFY(state);
+        const QRect text(state->mapTo(f.list.get(), QPoint(0, 0)), state->size());
+        const QRect button(f.list->button(opera)->mapTo(f.list.get(), QPoint(0, 0)), f.list->button(opera)->size());
+        QCOMPARE(button.left() > text.right(), beside);
+        QCOMPARE(button.top() > text.bottom(), !beside);
     }
 
     void allowShowsTheHelpPageThenRefusalAfterAMinute()

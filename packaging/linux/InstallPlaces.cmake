@@ -71,7 +71,9 @@ set(mozilla_hosts "${prefix}/lib/mozilla/native-messaging-hosts")
 file(MAKE_DIRECTORY "$ENV{DESTDIR}${mozilla_hosts}")
 message(STATUS "Installing: $ENV{DESTDIR}${mozilla_hosts}/${manifest_name}")
 file(REMOVE "$ENV{DESTDIR}${mozilla_hosts}/${manifest_name}")
-file(CREATE_LINK "${manifests}/firefox/${manifest_name}" "$ENV{DESTDIR}${mozilla_hosts}/${manifest_name}" SYMBOLIC)
+# Relative, as Debian wants a link that stays inside /usr.
+file(RELATIVE_PATH target "${mozilla_hosts}" "${manifests}/firefox/${manifest_name}")
+file(CREATE_LINK "${target}" "$ENV{DESTDIR}${mozilla_hosts}/${manifest_name}" SYMBOLIC)
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${mozilla_hosts}/${manifest_name}")
 
 set(firefox_extensions "${prefix}/share/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}")

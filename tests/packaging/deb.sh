@@ -83,7 +83,7 @@ shared_manifest=/usr/share/inkfence/native-messaging-hosts/$manifest
     echo "./etc/chromium/native-messaging-hosts/$manifest -> $shared_manifest"
     echo "./usr/share/chromium/extensions/inkfence -> ../../inkfence/browser-extension"
     echo "./usr/share/inkfence/native-messaging-hosts/firefox/$manifest"
-    echo "./usr/lib/mozilla/native-messaging-hosts/$manifest -> /usr/share/inkfence/native-messaging-hosts/firefox/$manifest"
+    echo "./usr/lib/mozilla/native-messaging-hosts/$manifest -> ../../../share/inkfence/native-messaging-hosts/firefox/$manifest"
     echo "./usr/share/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}/inkfence@quillstreak.com -> ../../../inkfence/browser-extension"
     echo "./usr/share/inkfence/firefox-esr-inkfence.js"
     echo "./etc/firefox-esr/inkfence.js -> /usr/share/inkfence/firefox-esr-inkfence.js"

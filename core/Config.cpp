@@ -38,6 +38,10 @@ QJsonObject Config::toJson() const
     o.insert(QStringLiteral("blockedApps"), QJsonArray::fromStringList(blockedApps));
     o.insert(QStringLiteral("blockedDomains"), QJsonArray::fromStringList(blockedDomains));
     o.insert(QStringLiteral("warningSeconds"), warningSeconds);
+    if (pendingWarningSeconds)
+        o.insert(QStringLiteral("pendingWarningSeconds"), *pendingWarningSeconds);
+    if (pendingWarningSecondsDate)
+        o.insert(QStringLiteral("pendingWarningSecondsDate"), *pendingWarningSecondsDate);
     o.insert(QStringLiteral("mockWords"), mockWords);
     o.insert(QStringLiteral("mockDate"), mockDate);
     return o;
@@ -114,6 +118,8 @@ std::optional<Config> Config::fromJson(const QByteArray &bytes)
         && readKey(o, "blockedApps", stringList, c.blockedApps)
         && readKey(o, "blockedDomains", stringList, c.blockedDomains)
         && readKey(o, "warningSeconds", JsonRead::integer, c.warningSeconds)
+        && readOptionalKey(o, "pendingWarningSeconds", JsonRead::integer, c.pendingWarningSeconds)
+        && readOptionalKey(o, "pendingWarningSecondsDate", JsonRead::string, c.pendingWarningSecondsDate)
         && readKey(o, "mockWords", JsonRead::integer, c.mockWords)
         && readKey(o, "mockDate", JsonRead::string, c.mockDate);
     if (!ok)

@@ -26,6 +26,9 @@ struct Config {
     QStringList blockedApps = defaultBlockedApps();
     QStringList blockedDomains = defaultBlockedDomains();
     Count warningSeconds = 10;
+    // A longer warning chosen while blocking, and the day it takes effect.
+    std::optional<Count> pendingWarningSeconds;
+    std::optional<QString> pendingWarningSecondsDate;
     Count mockWords = 0;
     QString mockDate;
 

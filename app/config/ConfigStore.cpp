@@ -1,32 +1,75 @@
 #include "ConfigStore.h"
 
+#include "TodayBlock.h"
 #include "time/Clock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+// The configuration as the file holds it; a damaged or missing file counts
+// as the default record.
+Config readConfig(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Config{};
+    return Config::fromJson(file.read(1 << 20)).value_or(Config{});
+}
+
+std::optional<TodayBlock> readToday(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return TodayBlock::fromFileBytes(file.read(1 << 20));
+}
+
+} // namespace
 
 ConfigStore::ConfigStore(const Clock &clock, const QString &filePath, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_filePath(filePath.isEmpty() ? defaultFilePath() : filePath)
+    , m_todayPath(filePath.isEmpty() ? defaultTodayPath()
+                                     : QFileInfo(filePath).absolutePath() + QStringLiteral("/today.json"))
 {
     QDir().mkpath(QFileInfo(m_filePath).absolutePath()); // a failure shows up as failed saves
+    QDir().mkpath(QFileInfo(m_todayPath).absolutePath());
 
-    QFile file(m_filePath);
-    if (file.open(QIODevice::ReadOnly))
-        m_config = Config::fromJson(file.readAll()).value_or(Config{});
+    m_config = readConfig(m_filePath);
+    if (const auto today = readToday(m_todayPath)) {
+        const TodayBlock::Held held = today->hold(m_config, m_clock.todayKey());
+        m_config = held.config;
+        m_heldAtStart = held.loosened;
+    }
 
     applyPendingGoal();
     save(); // the file always exists, in the current format, from here on
+    watch();
 }
+
+ConfigStore::~ConfigStore() = default;
 
 QString ConfigStore::defaultFilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/Inkfence/config.json");
+}
+
+QString ConfigStore::defaultTodayPath()
+{
+    // $XDG_STATE_HOME, which this Qt has no location for.
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/Inkfence/today.json");
 }
 
 bool ConfigStore::isActiveToday() const
@@ -85,9 +128,35 @@ bool ConfigStore::setGoalOf(Which which, Count value, bool immediately)
     return true;
 }
 
+void ConfigStore::setWarningSeconds(Count seconds, bool immediately)
+{
+    const QString tomorrow = day(1);
+    update([&](Config &c) {
+        if (immediately || seconds <= c.warningSeconds) {
+            c.warningSeconds = seconds;
+            c.pendingWarningSeconds.reset();
+            c.pendingWarningSecondsDate.reset();
+        } else {
+            c.pendingWarningSeconds = seconds;
+            c.pendingWarningSecondsDate = tomorrow;
+        }
+    });
+}
+
 void ConfigStore::applyPendingGoal()
 {
     const QString today = day(0);
+    if (m_config.pendingWarningSeconds && m_config.pendingWarningSecondsDate
+        && today >= *m_config.pendingWarningSecondsDate) {
+        update([](Config &c) {
+            c.warningSeconds = *c.pendingWarningSeconds;
+            c.pendingWarningSeconds.reset();
+            c.pendingWarningSecondsDate.reset();
+        });
+    }
+    // Today's rules are kept for today from the first look of the day on.
+    if (m_todayDay != m_clock.todayKey())
+        saveToday();
     if (m_config.pendingGoal && m_config.pendingGoalDate && today >= *m_config.pendingGoalDate) {
         update([](Config &c) {
             c.goal = *c.pendingGoal;
@@ -127,13 +196,71 @@ void ConfigStore::assign(const Config &next)
     Q_EMIT changed();
 }
 
-void ConfigStore::save() const
+void ConfigStore::save()
 {
     // Failures are ignored: the record in memory stays in force and the next
     // change tries again.
+    saveToday();
+    const QByteArray bytes = m_config.toFileBytes();
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly))
         return;
-    file.write(m_config.toFileBytes());
-    file.commit();
+    file.write(bytes);
+    if (!file.commit())
+        return;
+    m_written = bytes;
+    if (m_watcher && !m_watcher->files().contains(m_filePath))
+        m_watcher->addPath(m_filePath);
+}
+
+void ConfigStore::saveToday()
+{
+    QSaveFile file(m_todayPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    const QString today = m_clock.todayKey();
+    file.write(TodayBlock{today, m_config}.toFileBytes());
+    if (file.commit())
+        m_todayDay = today;
+}
+
+void ConfigStore::watch()
+{
+    // The folder tells of a file put in the file's place (as every save of
+    // ours does), the file of a change made in place. An editor may write in
+    // steps, so the file is read once it is quiet.
+    m_watcher = new QFileSystemWatcher(this);
+    m_watcher->addPath(QFileInfo(m_filePath).absolutePath());
+    m_watcher->addPath(m_filePath);
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(settleMsecs);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_settle, qOverload<>(&QTimer::start));
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, m_settle, qOverload<>(&QTimer::start));
+    connect(m_settle, &QTimer::timeout, this, &ConfigStore::fileChanged);
+}
+
+void ConfigStore::fileChanged()
+{
+    // A file replaced or removed is no longer watched; the one there now is.
+    if (!m_watcher->files().contains(m_filePath))
+        m_watcher->addPath(m_filePath);
+    QFile file(m_filePath);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(1 << 20) : QByteArray();
+    if (bytes == m_written && !bytes.isEmpty())
+        return; // our own save, or nothing new
+    const std::optional<Config> edited = Config::fromJson(bytes);
+    if (!edited) {
+        // Deleted or damaged while running: what is in force is written back,
+        // and nothing of it is lost.
+        save();
+        Q_EMIT editedOutside(true);
+        return;
+    }
+    // What Inkfence holds now is today's rules, whatever day the kept copy has.
+    const TodayBlock::Held held = TodayBlock{m_clock.todayKey(), m_config}.hold(*edited, m_clock.todayKey());
+    if (held.config != m_config)
+        assign(held.config);
+    save();
+    Q_EMIT editedOutside(held.loosened);
 }

@@ -2,6 +2,7 @@
 #include "config/ConfigStore.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -10,6 +11,8 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(std::optional<Count>)
 
 namespace {
 // 14 January 2025, 22:30 in New York: already the 15th in UTC.
@@ -47,6 +50,7 @@ private Q_SLOTS:
     void init()
     {
         QFile::remove(path());
+        QFile::remove(m_dir.filePath(u"Inkfence/today.json"_s));
         m_clock.set(lateEvening());
     }
 
@@ -225,6 +229,100 @@ private Q_SLOTS:
         QVERIFY(!onDisk().contains(u"pendingGoal"_s));
     }
 
+    void warningRule_data()
+    {
+        QTest::addColumn<bool>("immediately");
+        QTest::addColumn<Count>("seconds");
+        QTest::addColumn<Count>("now");
+        QTest::addColumn<std::optional<Count>>("tomorrow");
+        QTest::newRow("longer while blocking") << false << Count(60) << Count(10) << std::optional<Count>(60);
+        QTest::newRow("shorter while blocking") << false << Count(4) << Count(4) << std::optional<Count>();
+        QTest::newRow("longer, not blocking") << true << Count(60) << Count(60) << std::optional<Count>();
+    }
+    void warningRule()
+    {
+        QFETCH(bool, immediately);
+        QFETCH(Count, seconds);
+        QFETCH(Count, now);
+        QFETCH(std::optional<Count>, tomorrow);
+        {
+            ConfigStore store(m_clock, path());
+            store.setWarningSeconds(seconds, immediately);
+            QCOMPARE(store.config().warningSeconds, now);
+            QCOMPARE(store.config().pendingWarningSeconds, tomorrow);
+        }
+        m_clock.advance(24 * 3600 * 1000LL);
+        ConfigStore store(m_clock, path());
+        QCOMPARE(store.config().warningSeconds, seconds);
+        QVERIFY(!store.config().pendingWarningSeconds);
+    }
+
+    void editsMadeOutsideWhileRunning_data()
+    {
+        QTest::addColumn<QJsonValue>("edit"); // the file's blockedApps; undefined: the file damaged
+        QTest::addColumn<bool>("loosened");
+        QTest::addColumn<QStringList>("apps");
+        QTest::newRow("app removed") << QJsonValue(QJsonArray()) << true << QStringList{u"com.example.A"_s};
+        QTest::newRow("app added") << QJsonValue(QJsonArray{u"com.example.A"_s, u"com.example.B"_s}) << false
+                                   << QStringList{u"com.example.A"_s, u"com.example.B"_s};
+        QTest::newRow("file damaged") << QJsonValue(QJsonValue::Undefined) << true << QStringList{u"com.example.A"_s};
+    }
+    void editsMadeOutsideWhileRunning()
+    {
+        QFETCH(QJsonValue, edit);
+        QFETCH(bool, loosened);
+        QFETCH(QStringList, apps);
+        ConfigStore store(m_clock, path());
+        store.update([](Config &c) {
+            c.setupComplete = true;
+            c.blockedApps = {u"com.example.A"_s};
+        });
+        store.setAlwaysOn(true);
+        QSignalSpy edited(&store, &ConfigStore::editedOutside);
+
+        QJsonObject file = onDisk();
+        file.insert(u"blockedApps"_s, edit);
+        write(edit.isUndefined() ? "{ no longer JSON"_ba : QJsonDocument(file).toJson());
+
+        QVERIFY(edited.wait(5000));
+        QCOMPARE(edited.first().first().toBool(), loosened);
+        QCOMPARE(store.config().blockedApps, apps);
+        QVERIFY(store.isActiveToday());
+        // The file says so too, and a restart keeps it.
+        QCOMPARE(onDisk().value(u"blockedApps"_s).toVariant().toStringList(), apps);
+        ConfigStore restarted(m_clock, path());
+        QVERIFY(!restarted.heldAtStart());
+        QCOMPARE(restarted.config().blockedApps, apps);
+    }
+
+    void editsMadeWhileNotRunningWaitForTomorrow()
+    {
+        {
+            ConfigStore store(m_clock, path());
+            store.update([](Config &c) {
+                c.setupComplete = true;
+                c.blockedApps = {u"com.example.A"_s};
+            });
+            store.setAlwaysOn(true);
+        }
+        const QByteArray loosened = R"({"setupComplete": true, "blocking": {"alwaysOn": false}, "blockedApps": []})";
+        write(loosened);
+        {
+            ConfigStore store(m_clock, path());
+            QVERIFY(store.heldAtStart());
+            QVERIFY(store.isActiveToday());
+            QCOMPARE(store.config().blockedApps, QStringList{u"com.example.A"_s});
+            QCOMPARE(onDisk().value(u"blocking"_s).toObject().value(u"alwaysOn"_s).toBool(), true);
+        }
+        // A day later the same edit is the user's choice.
+        write(loosened);
+        m_clock.advance(24 * 3600 * 1000LL);
+        ConfigStore store(m_clock, path());
+        QVERIFY(!store.heldAtStart());
+        QVERIFY(!store.isActiveToday());
+        QVERIFY(store.config().blockedApps.isEmpty());
+    }
+
     void pendingValueWithoutDateNeverApplies()
     {
         write(R"({"goal":500,"pendingGoal":100})");
@@ -251,6 +349,8 @@ private Q_SLOTS:
             ConfigStore reloaded(m_clock, path());
             QCOMPARE(reloaded.config().sprint, store.config().sprint);
         }
+        // Without today's rules kept, which would put today's sprint back.
+        QVERIFY(QFile::remove(m_dir.filePath(u"Inkfence/today.json"_s)));
         write(R"({"goal":700,"sprint":{"day":"20250114"}})");
         ConfigStore store(m_clock, path());
         QCOMPARE(store.config().goal, Count(700));

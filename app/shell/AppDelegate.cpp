@@ -131,9 +131,28 @@ void AppDelegate::launch()
     else
         m_statusItem->show();
     m_status.start(m_s.platform.systemEvents.get());
+    // An edit of the configuration file made outside Inkfence counts at
+    // once; what it loosened today was put back, and the user is told.
+    connect(&m_config, &ConfigStore::editedOutside, this, [this](bool loosened) {
+        m_status.announce();
+        m_status.requestCheck(false);
+        m_blocker->sweep();
+        if (loosened)
+            showHeldNotice();
+    });
+    if (m_config.heldAtStart())
+        showHeldNotice();
     // Until setup is finished nothing is blocked, so the assistant comes first.
     if (!m_config.config().setupComplete)
         openSetup();
+}
+
+void AppDelegate::showHeldNotice()
+{
+    m_panel->show(PanelContent{QStringLiteral("lock.fill"), ThemeColor::Secondary, heldNoticeTitle(),
+                               QStringLiteral("Changes to the block apply tomorrow. Use Settings to change them."),
+                               std::nullopt, std::nullopt, false},
+                  heldNoticeSeconds);
 }
 
 void AppDelegate::wireMenu()

@@ -85,7 +85,13 @@ public:
     void openSettings();
     void openSprint();
 
+    // The notice that an edit of the configuration file was held back: its
+    // title, and how long it stays.
+    static QString heldNoticeTitle() { return QStringLiteral("Configuration file changed"); }
+    static constexpr double heldNoticeSeconds = 8;
+
 private:
+    void showHeldNotice();
     void updateTitle();
     void updateSprintTicker();
     void menuOpened();

@@ -201,8 +201,13 @@ SectionCard *SettingsView::enforcementCard()
     m_stepper = new Stepper(3, 60);
     row->addWidget(m_stepper);
     card->content()->addLayout(row);
+    m_pendingWarning = new Note(QString(), ThemeColor::Secondary);
+    card->content()->addWidget(m_pendingWarning);
     connect(m_stepper, &Stepper::stepped, this, [this](int seconds) {
-        m_s.windows.config.update([seconds](Config &c) { c.warningSeconds = seconds; });
+        // A longer warning loosens the block, so while it is on it waits as
+        // a lower goal does.
+        ConfigStore &store = m_s.windows.config;
+        store.setWarningSeconds(seconds, !store.isActiveToday());
     });
 
     auto *box = new RowsBox;
@@ -323,7 +328,11 @@ void SettingsView::refresh()
     m_forceQuit->setText(SettingsText::forceQuit(c.warningSeconds));
     constexpr Count low = std::numeric_limits<int>::min();
     constexpr Count high = std::numeric_limits<int>::max();
-    m_stepper->setValue(int(std::clamp<Count>(c.warningSeconds, low, high)));
+    // The stepper goes on from the value that waits, if one does.
+    m_stepper->setValue(int(std::clamp<Count>(c.pendingWarningSeconds.value_or(c.warningSeconds), low, high)));
+    m_pendingWarning->setText(c.pendingWarningSeconds ? SettingsText::pendingWarning(*c.pendingWarningSeconds)
+                                                      : QString());
+    m_pendingWarning->setVisible(c.pendingWarningSeconds.has_value());
     const bool signedIn = m_s.windows.status.isSignedIn();
     if (!m_shownSignedIn || *m_shownSignedIn != signedIn) {
         m_shownSignedIn = signedIn;

@@ -36,6 +36,11 @@ QString forceQuit(Count seconds)
     return u"Force quit a blocked app after %1 seconds"_s.arg(seconds);
 }
 
+QString pendingWarning(Count seconds)
+{
+    return u"The warning changes to %1 seconds tomorrow."_s.arg(seconds);
+}
+
 QString accountSubtitle(bool signedIn)
 {
     if (signedIn)

@@ -18,6 +18,8 @@ QString pendingMinutes(Count goal);
 QString alwaysOnNote(bool alwaysOn);
 // "Force quit a blocked app after 10 seconds"
 QString forceQuit(Count seconds);
+// "The warning changes to 30 seconds tomorrow."
+QString pendingWarning(Count seconds);
 QString accountSubtitle(bool signedIn);
 // The phrase gate's action for removing an app or a site: "unblocking Slack".
 QString unblocking(const QString &name);

@@ -131,6 +131,7 @@ private:
     Note *m_domainProblem = nullptr;
     ThemedLabel *m_forceQuit = nullptr;
     Stepper *m_stepper = nullptr;
+    Note *m_pendingWarning = nullptr;
     ToggleRow *m_startAtLogin = nullptr;
     Note *m_startAtLoginProblem = nullptr;
     SectionCard *m_account = nullptr;

@@ -592,6 +592,27 @@ private Q_SLOTS:
         QCOMPARE(s.config().warningSeconds, 60);
     }
 
+    void aLongerWarningWaitsWhileBlocking()
+    {
+        SettingsFixture s(true);
+        s.open();
+        Stepper *stepper = s.view->warningStepper();
+        const QString enforcement = u"Enforcement"_s;
+        for (int i = 0; i < 5; ++i)
+            QTest::mouseClick(stepper, Qt::LeftButton, {}, stepper->upRect().center());
+        // Today's warning stays; the longer one is tomorrow's, and says so.
+        QCOMPARE(s.config().warningSeconds, 10);
+        QCOMPARE(s.config().pendingWarningSeconds, 15);
+        QCOMPARE(s.view->forceQuitText(), u"Force quit a blocked app after 10 seconds"_s);
+        QVERIFY(s.view->notes(enforcement).contains(u"The warning changes to 15 seconds tomorrow."_s));
+        // A shorter one applies at once and cancels the wait.
+        for (int i = 0; i < 8; ++i)
+            QTest::mouseClick(stepper, Qt::LeftButton, {}, stepper->downRect().center());
+        QCOMPARE(s.config().warningSeconds, 7);
+        QVERIFY(!s.config().pendingWarningSeconds);
+        QVERIFY(!s.view->notes(enforcement).contains(u"The warning changes to 15 seconds tomorrow."_s));
+    }
+
     void theAccountRow()
     {
         SettingsFixture s;

@@ -274,6 +274,15 @@ void AppDelegate::openUrls(const QStringList &urls)
         m_status.acceptCallback(QUrl(text));
 }
 
+void AppDelegate::activate()
+{
+    // Without a tray this is the only way back to Inkfence after setup.
+    if (m_config.config().setupComplete)
+        openSettings();
+    else
+        openSetup();
+}
+
 SetupView *AppDelegate::setupWindow() const
 {
     return m_windows ? m_windows->setupWindow() : nullptr;

@@ -61,6 +61,9 @@ public:
 
     void launch();
     void openUrls(const QStringList &urls);
+    // Started again without an address: the settings window, or the setup
+    // assistant while setup is not finished.
+    void activate();
     void updateUI();
 
     WordStatus &status() { return m_status; }

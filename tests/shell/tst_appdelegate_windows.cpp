@@ -105,6 +105,55 @@ private Q_SLOTS:
         QVERIFY(!f.app->sprintWindow());
     }
 
+    // Started again (the app menu, a second `inkfence`): without a tray the
+    // way back, so it shows the window of where setup stands, also after
+    // the user closed or minimised it, and only that one.
+    void activationShowsSettingsOrTheAssistant_data()
+    {
+        QTest::addColumn<bool>("setUpDone");
+        QTest::addColumn<QString>("before"); // what became of that window before
+        QTest::newRow("set up, no window yet") << true << u"none"_s;
+        QTest::newRow("set up, settings closed") << true << u"closed"_s;
+        QTest::newRow("set up, settings minimised") << true << u"minimised"_s;
+        QTest::newRow("not set up, assistant closed") << false << u"closed"_s;
+        QTest::newRow("not set up, assistant minimised") << false << u"minimised"_s;
+    }
+    void activationShowsSettingsOrTheAssistant()
+    {
+        QFETCH(bool, setUpDone);
+        QFETCH(QString, before);
+        AppFixture f;
+        if (setUpDone)
+            setUp(f);
+        f.app->launch();
+        const auto window = [&]() -> QWidget * {
+            if (setUpDone)
+                return f.app->settingsWindow();
+            return f.app->setupWindow();
+        };
+        if (before != u"none"_s) {
+            if (setUpDone)
+                f.app->openSettings();
+            QVERIFY(QTest::qWaitForWindowExposed(window()));
+            if (before == u"closed"_s)
+                window()->close();
+            else
+                window()->showMinimized();
+            QVERIFY(!window()->isVisible() || window()->isMinimized());
+        }
+        QPointer<QWidget> first = window();
+
+        f.app->activate();
+        QWidget *shown = window();
+        QVERIFY(shown);
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QVERIFY(!shown->isMinimized());
+        QCOMPARE(shown->windowTitle(), setUpDone ? u"Inkfence Settings"_s : u"Set Up Inkfence"_s);
+        if (first)
+            QCOMPARE(shown, first.data());
+        QVERIFY(setUpDone ? !f.app->setupWindow() : !f.app->settingsWindow());
+    }
+
     void settingsLinks_data()
     {
         QTest::addColumn<QString>("url");

@@ -35,11 +35,20 @@ bus_activate() { bus_call Activate '{}' || fail "Activate over D-Bus failed"; }
 app_menu() { timeout 20 gapplication launch com.quillstreak.inkfence || fail "gapplication launch failed"; }
 hidden() { ! shown "$1"; }
 
+# Asked without starting anything: a call to the name before Inkfence owns
+# it would have the bus start a second one from the service file.
+owned() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:com.quillstreak.inkfence | grep -c 'boolean true' >/dev/null
+}
 start() {
     "$INKFENCE" >"$work/app.log" 2>&1 &
     app=$!
-    # Answered from Inkfence's event loop only, so once its start is over.
-    wait_for 30 bus_call Open '@as []' '{}' || { cat "$work/app.log" >&2; fail "Inkfence did not come up"; }
+    # Then an Open without addresses, answered from Inkfence's event loop
+    # only, so once its start is over.
+    wait_for 30 owned && wait_for 30 bus_call Open '@as []' '{}' \
+        || { cat "$work/app.log" >&2; fail "Inkfence did not come up"; }
+    [[ "$(ours)" == "$app" ]] || fail "more than one Inkfence runs: $(ours)"
 }
 
 # Each way in turn, after the window was closed or minimised.

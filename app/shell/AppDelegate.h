@@ -19,6 +19,7 @@ class Clock;
 class HttpClient;
 class PanelPresenter;
 class PhraseGate;
+class QMessageBox;
 class QSettings;
 class QuitGuard;
 class SettingsView;
@@ -94,6 +95,7 @@ private:
     void menuOpened();
     void menuClosed();
     void wireMenu();
+    void showNoBrowser();
     std::unique_ptr<Updater> makeUpdater(UpdaterDelegate &delegate);
     bool relaunch(const QString &program);
 
@@ -119,4 +121,5 @@ private:
     Scheduler::TimerId m_browserTicker = Scheduler::noTimer;
     std::function<void()> m_quit;
     std::optional<QString> m_relaunch;
+    QPointer<QMessageBox> m_noBrowserAlert;
 };

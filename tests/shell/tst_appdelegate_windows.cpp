@@ -4,6 +4,7 @@
 #include "enforcement/AppBlocker.h"
 #include "shell/UrlRouting.h"
 #include "windows/AppChooser.h"
+#include "windows/NoBrowserNote.h"
 #include "windows/SettingsView.h"
 #include "windows/SetupView.h"
 #include "windows/kit/Buttons.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 
@@ -152,6 +154,53 @@ private Q_SLOTS:
         if (first)
             QCOMPARE(shown, first.data());
         QVERIFY(setUpDone ? !f.app->setupWindow() : !f.app->settingsWindow());
+    }
+
+    // The menu has no room to say that no browser opened the sign-in page:
+    // an alert does, with the address to select; one at a time. A browser
+    // that opens it shows nothing of Inkfence's.
+    void signInFromTheMenuWithoutABrowser_data()
+    {
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("no program to start") << false << false;
+        QTest::newRow("the program gave up") << true << false;
+        QTest::newRow("a browser opened it") << true << true;
+    }
+    void signInFromTheMenuWithoutABrowser()
+    {
+        QFETCH(bool, starts);
+        QFETCH(bool, opened);
+        AppFixture f;
+        setUp(f);
+        f.app->launch();
+        const auto alerts = [] {
+            QList<QMessageBox *> shown;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                    shown << box;
+            }
+            return shown;
+        };
+        f.urls->starts = starts;
+        for (int time = 0; time < 2; ++time) {
+            f.item(u"Sign in to Quillstreak\u2026"_s)->trigger();
+            if (starts)
+                f.urls->settle.last()(opened);
+            settle();
+        }
+        QCOMPARE(f.urls->opened.size(), 2);
+        QVERIFY(!f.app->settingsWindow());
+        QCOMPARE(alerts().size(), opened ? 0 : 1);
+        if (opened)
+            return;
+        QMessageBox *alert = alerts().first();
+        QCOMPARE(alert->text(), NoBrowserNote::text());
+        QCOMPARE(alert->informativeText(), f.urls->opened.last().toString(QUrl::FullyEncoded));
+        QVERIFY(alert->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        alert->button(QMessageBox::Ok)->click();
+        settle();
+        QCOMPARE(alerts().size(), 0);
     }
 
     void settingsLinks_data()

@@ -17,12 +17,14 @@
 #include "updates/UpdateController.h"
 #include "updates/UpdateWindow.h"
 #include "windows/AppPicker.h"
+#include "windows/NoBrowserNote.h"
 #include "windows/kit/AppearanceWatcher.h"
 
 #include "UpdateSetup.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -39,6 +41,7 @@ AppDelegate::~AppDelegate()
 {
     // The service's window and questions go before what they refer to.
     m_updates.reset();
+    delete m_noBrowserAlert;
     m_s.scheduler.cancel(m_sprintTicker);
     m_s.scheduler.cancel(m_menuTicker);
     m_s.scheduler.cancel(m_browserTicker);
@@ -185,7 +188,13 @@ void AppDelegate::wireMenu()
     connect(menu, &StatusMenu::openSprintRequested, this, &AppDelegate::openSprint);
     connect(menu, &StatusMenu::openSetupRequested, this, &AppDelegate::openSetup);
     connect(menu, &StatusMenu::openSettingsRequested, this, &AppDelegate::openSettings);
-    connect(menu, &StatusMenu::signInRequested, this, [this] { m_status.beginSignIn(); });
+    connect(menu, &StatusMenu::signInRequested, this, [this] {
+        QPointer<AppDelegate> self(this);
+        m_status.beginSignIn([self] {
+            if (self)
+                self->showNoBrowser();
+        });
+    });
     connect(menu, &StatusMenu::refreshRequested, this, [this] { m_status.requestCheck(false); });
     connect(menu, &StatusMenu::openQuillstreakRequested, this,
             [this] { m_s.platform.urls->open(m_status.server().studio); });
@@ -291,6 +300,36 @@ void AppDelegate::openUrls(const QStringList &urls)
     }
     for (const QString &text : urls)
         m_status.acceptCallback(QUrl(text));
+}
+
+void AppDelegate::showNoBrowser()
+{
+    // The menu has no room to say it: an alert does, with the address to
+    // select and open by hand. One at a time, with the latest address.
+    const std::optional<QUrl> page = m_status.signInNotOpened();
+    if (!page)
+        return;
+    if (!m_noBrowserAlert) {
+        m_noBrowserAlert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Inkfence"), NoBrowserNote::text(),
+                                           QMessageBox::Ok);
+        m_noBrowserAlert->setAttribute(Qt::WA_DeleteOnClose);
+        m_noBrowserAlert->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // A tray app has no window in front: the alert comes to the front itself.
+        m_noBrowserAlert->setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
+    m_noBrowserAlert->setInformativeText(page->toString(QUrl::FullyEncoded));
+    m_noBrowserAlert->show();
+    m_noBrowserAlert->raise();
+    m_noBrowserAlert->activateWindow();
+}
+
+void AppDelegate::activate()
+{
+    // Without a tray this is the only way back to Inkfence after setup.
+    if (m_config.config().setupComplete)
+        openSettings();
+    else
+        openSetup();
 }
 
 SetupView *AppDelegate::setupWindow() const

@@ -19,6 +19,7 @@ class Clock;
 class HttpClient;
 class PanelPresenter;
 class PhraseGate;
+class QMessageBox;
 class QSettings;
 class QuitGuard;
 class SettingsView;
@@ -61,6 +62,9 @@ public:
 
     void launch();
     void openUrls(const QStringList &urls);
+    // Started again without an address: the settings window, or the setup
+    // assistant while setup is not finished.
+    void activate();
     void updateUI();
 
     WordStatus &status() { return m_status; }
@@ -97,6 +101,7 @@ private:
     void menuOpened();
     void menuClosed();
     void wireMenu();
+    void showNoBrowser();
     std::unique_ptr<Updater> makeUpdater(UpdaterDelegate &delegate);
     bool relaunch(const QString &program);
 
@@ -122,4 +127,5 @@ private:
     Scheduler::TimerId m_browserTicker = Scheduler::noTimer;
     std::function<void()> m_quit;
     std::optional<QString> m_relaunch;
+    QPointer<QMessageBox> m_noBrowserAlert;
 };

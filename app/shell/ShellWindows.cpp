@@ -42,6 +42,8 @@ void ShellWindows::present(QWidget *window, bool made)
             window->move(frame.topLeft());
         }
     }
+    // A window the user minimised comes back when asked for again.
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();

@@ -37,11 +37,14 @@ Outcome run(int argc, char *argv[])
         break;
     case AppInstance::Claim::AnotherRuns: {
         // Another Inkfence runs: hand it the URLs (a URL-scheme handler
-        // starts us with one) and leave.
+        // starts us with one), or without any ask it to show a window, and
+        // leave.
         QCoreApplication forwarder(argc, argv);
-        if (urls.isEmpty() || instance->forward(urls))
+        if (instance->forward(urls))
             return {};
-        std::fputs("inkfence: Inkfence is already running but did not take the address.\n", stderr);
+        std::fputs(urls.isEmpty() ? "inkfence: Inkfence is already running but did not answer.\n"
+                                  : "inkfence: Inkfence is already running but did not take the address.\n",
+                   stderr);
         return {1, std::nullopt};
     }
     case AppInstance::Claim::Failed:
@@ -68,6 +71,7 @@ Outcome run(int argc, char *argv[])
     Platform platform = LinuxPlatform::services();
     AppDelegate delegate({clock, scheduler, http, platform, serverFromEnvironment(QProcessEnvironment::systemEnvironment())});
     QObject::connect(instance.get(), &AppInstance::urlsReceived, &delegate, &AppDelegate::openUrls);
+    QObject::connect(instance.get(), &AppInstance::activated, &delegate, &AppDelegate::activate);
     instance->listen(); // without it Inkfence still runs; only hand-overs fail
     delegate.launch();
     delegate.openUrls(urls);

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -111,8 +112,13 @@ public:
     void requestCheck(bool force);
     void signOut();
 
-    // Sign-in.
-    void beginSignIn();
+    // Sign-in. `notOpened` runs when no browser could open the sign-in
+    // page, after signInNotOpened() says so.
+    void beginSignIn(std::function<void()> notOpened = {});
+    // The sign-in page of the last Sign In when no browser could open it,
+    // for the user to open by hand; cleared by the next Sign In and by a
+    // sign-in that arrives.
+    std::optional<QUrl> signInNotOpened() const { return m_signInNotOpened; }
     // Takes a token from a sign-in callback address; false (and nothing
     // changed) when the address is not a valid callback.
     bool acceptCallback(const QUrl &url);
@@ -132,6 +138,7 @@ private:
     void storeSprint(const Sprint &sprint, bool forceCheck);
     void armDayWatch();
     void watchDay();
+    void signInPageNotOpened(const QUrl &page, const std::function<void()> &notOpened);
 
     Services m_s;
     Count m_count = 0;
@@ -147,4 +154,6 @@ private:
     bool m_forcePending = false;
     Scheduler::TimerId m_dayTimer = Scheduler::noTimer;
     QString m_watchedDay;
+    std::optional<QUrl> m_signInNotOpened;
+    int m_signInAttempt = 0;
 };

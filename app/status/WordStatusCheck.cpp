@@ -202,13 +202,36 @@ void WordStatus::signOut()
 
 // Sign-in
 
-void WordStatus::beginSignIn()
+void WordStatus::beginSignIn(std::function<void()> notOpened)
 {
     // Read now: the user may have renamed the computer since Inkfence started.
     const QString name = m_s.deviceName ? m_s.deviceName() : QString();
     const QString device = name.trimmed().isEmpty() ? QStringLiteral("Mac") : name;
-    if (m_s.urls)
-        m_s.urls->open(FocusAPI::signInURL(m_s.server, device));
+    if (!m_s.urls)
+        return;
+    const QUrl page = FocusAPI::signInURL(m_s.server, device);
+    const int attempt = ++m_signInAttempt;
+    if (m_signInNotOpened) {
+        m_signInNotOpened.reset();
+        announce();
+    }
+    // The browser may give up only after a moment; by then a later Sign In
+    // speaks for itself.
+    QPointer<WordStatus> self(this);
+    const bool started = m_s.urls->open(page, [self, attempt, page, notOpened](bool opened) {
+        if (!opened && self && self->m_signInAttempt == attempt)
+            self->signInPageNotOpened(page, notOpened);
+    });
+    if (!started)
+        signInPageNotOpened(page, notOpened);
+}
+
+void WordStatus::signInPageNotOpened(const QUrl &page, const std::function<void()> &notOpened)
+{
+    m_signInNotOpened = page;
+    announce();
+    if (notOpened)
+        notOpened();
 }
 
 bool WordStatus::acceptCallback(const QUrl &url)
@@ -220,6 +243,7 @@ bool WordStatus::acceptCallback(const QUrl &url)
     m_s.tokens.save(*token, m_s.server);
     m_token = token;
     m_lastError.reset();
+    m_signInNotOpened.reset();
     m_schedule = CheckSchedule{}; // an earlier refusal must not hold back the first check
     announce();
     requestCheck(false);

@@ -14,6 +14,7 @@
 #include "windows/AppPicker.h"
 #include "windows/BrowserAccessList.h"
 #include "windows/GoalInput.h"
+#include "windows/NoBrowserNote.h"
 #include "windows/SettingsText.h"
 #include "windows/kit/Buttons.h"
 #include "windows/kit/EditField.h"
@@ -261,8 +262,11 @@ QWidget *SettingsView::accountRow()
 {
     WordStatus &status = m_s.windows.status;
     auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
+    auto *stack = new QVBoxLayout(row);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+    auto *line = new QHBoxLayout;
+    stack->addLayout(line);
     if (status.isSignedIn()) {
         line->addWidget(new SymbolLabel(u"checkmark.circle.fill"_s, u"Connected to Quillstreak"_s,
                                         Fonts::system(15, QFont::DemiBold), ThemeColor::Success));
@@ -275,6 +279,8 @@ QWidget *SettingsView::accountRow()
         connect(signIn, &QAbstractButton::clicked, this, [this] { m_s.windows.status.beginSignIn(); });
         line->addWidget(signIn);
         line->addStretch(1);
+        if (const std::optional<QUrl> page = status.signInNotOpened())
+            stack->addWidget(new NoBrowserNote(*page));
     }
     return row;
 }
@@ -334,8 +340,10 @@ void SettingsView::refresh()
                                                       : QString());
     m_pendingWarning->setVisible(c.pendingWarningSeconds.has_value());
     const bool signedIn = m_s.windows.status.isSignedIn();
-    if (!m_shownSignedIn || *m_shownSignedIn != signedIn) {
+    const std::optional<QUrl> noBrowser = m_s.windows.status.signInNotOpened();
+    if (!m_shownSignedIn || *m_shownSignedIn != signedIn || m_shownNoBrowser != noBrowser) {
         m_shownSignedIn = signedIn;
+        m_shownNoBrowser = noBrowser;
         m_account->setSubtitle(SettingsText::accountSubtitle(signedIn));
         replaceContent(m_accountRow, accountRow());
     }

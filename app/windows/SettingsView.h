@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -141,4 +142,5 @@ private:
     std::optional<QStringList> m_shownApps;
     std::optional<QStringList> m_shownDomains;
     std::optional<bool> m_shownSignedIn;
+    std::optional<QUrl> m_shownNoBrowser;
 };

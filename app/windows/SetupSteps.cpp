@@ -6,6 +6,7 @@
 #include "status/WordStatus.h"
 #include "windows/AppPicker.h"
 #include "windows/BrowserAccessList.h"
+#include "windows/NoBrowserNote.h"
 #include "windows/SetupText.h"
 #include "windows/kit/Buttons.h"
 #include "windows/kit/EditField.h"
@@ -85,6 +86,8 @@ void SetupView::buildAccount(QVBoxLayout *content)
     auto *signIn = new ContainedButton(u"Sign in to Quillstreak"_s, true);
     connect(signIn, &QAbstractButton::clicked, this, [this] { m_s.status.beginSignIn(); });
     content->addWidget(signIn, 0, Qt::AlignLeft);
+    if (const std::optional<QUrl> page = m_s.status.signInNotOpened())
+        content->addWidget(new NoBrowserNote(*page));
     content->addWidget(new Note(u"Your browser opens; press Connect there. You can also do this later, but until you "
                                 u"do Inkfence counts 0 words, so anything you block stays blocked."_s,
                                 ThemeColor::TextMuted));

@@ -21,6 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Stock GNOME shows no tray icons without it; Inkfence then opens its
+# settings when started again from the app menu.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-shell-extension-appindicator")
 
 # The libraries come from dpkg-shlibdeps; Qt's platform plugins are loaded
 # at run time, so no linked library names them. The Secret Service keeps

@@ -18,6 +18,22 @@ wait_for() { # seconds, command...
 panel_says() { xwininfo -root -tree | grep -c "\"$1\"" >/dev/null; }
 # Inkfence's icon is docked in the tray.
 docked() { xwininfo -root -tree | grep -A8 '"panel"' | grep -ci 'inkfence' >/dev/null; }
+# The id of the visible window with exactly this title; awk reads to the end
+# so xdotool never meets a closed pipe.
+window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | awk 'NR == 1'; }
+shown() { [[ -n "$(window "$1")" ]]; }
+# Gives window $1 the keyboard.
+focus() { timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || timeout 5 xdotool windowfocus --sync "$1"; }
+
+# The Inkfence processes of this session: other tests may run an Inkfence of
+# their own at the same time, with a runtime folder of their own.
+ours() {
+    local pid
+    for pid in $(pgrep -x inkfence); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && echo "$pid"
+    done
+    return 0
+}
 
 # Process $1 runs: not ended, not a zombie. One that ends while it is looked
 # at reads as ended.

@@ -12,15 +12,6 @@ source "$(dirname "$0")/common.sh"
 mkdir -p "$ARTIFACTS"
 work=$(mktemp -d)
 pids=()
-# Other tests may run an Inkfence of their own at the same time: ours are
-# those of this session's runtime folder.
-ours() {
-    local pid
-    for pid in $(pgrep -x inkfence); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && echo "$pid"
-    done
-    return 0
-}
 trap 'kill "${pids[@]}" 2>/dev/null || true; kill -TERM $(ours) 2>/dev/null || true; rm -rf "$work"' EXIT
 
 start_emulator "$EMULATOR"

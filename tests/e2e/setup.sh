@@ -10,12 +10,7 @@
 set -euo pipefail
 
 source "$(dirname "$0")/common.sh"
-# The id of the visible window with exactly this title; awk reads to the end
-# so xdotool never meets a closed pipe.
-window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | awk 'NR == 1'; }
-shown() { [[ -n "$(window "$1")" ]]; }
 shot() { sleep 0.4; import -window root "$ARTIFACTS/setup-$1.png" || fail "no screenshot $1"; }
-focus() { timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || timeout 5 xdotool windowfocus --sync "$1"; }
 key() { timeout 5 xdotool key --clearmodifiers "$@"; sleep 0.3; }
 typed() { timeout 10 xdotool type --delay 30 "$1"; sleep 0.2; }
 # Clicks a point given from the window's bottom-right corner, where the

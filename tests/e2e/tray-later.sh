@@ -17,12 +17,13 @@ echo '{"setupComplete": true}' >"$XDG_DATA_HOME/Inkfence/config.json"
 app=$!
 pids+=($app)
 
-# Answered from Inkfence's event loop only, so once its start is over.
-activated() {
+# Answered from Inkfence's event loop only, so once its start is over. An
+# Open without addresses: Activate would show the settings window.
+answers() {
     gdbus call --session --dest com.quillstreak.inkfence --object-path /com/quillstreak/inkfence \
-        --method org.freedesktop.Application.Activate '{}'
+        --method org.freedesktop.Application.Open '@as []' '{}'
 }
-wait_for 30 activated || { cat "$work/app.log" >&2; fail "Inkfence did not come up"; }
+wait_for 30 answers || { cat "$work/app.log" >&2; fail "Inkfence did not come up"; }
 
 source "$(dirname "$0")/tray.sh"
 start_tray || fail "no tray came for Inkfence to dock in"

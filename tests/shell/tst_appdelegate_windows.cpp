@@ -4,6 +4,7 @@
 #include "enforcement/AppBlocker.h"
 #include "shell/UrlRouting.h"
 #include "windows/AppChooser.h"
+#include "windows/NoBrowserNote.h"
 #include "windows/SettingsView.h"
 #include "windows/SetupView.h"
 #include "windows/kit/Buttons.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 
@@ -103,6 +105,102 @@ private Q_SLOTS:
         QVERIFY(!f.app->setupWindow());
         QVERIFY(!f.app->settingsWindow());
         QVERIFY(!f.app->sprintWindow());
+    }
+
+    // Started again (the app menu, a second `inkfence`): without a tray the
+    // way back, so it shows the window of where setup stands, also after
+    // the user closed or minimised it, and only that one.
+    void activationShowsSettingsOrTheAssistant_data()
+    {
+        QTest::addColumn<bool>("setUpDone");
+        QTest::addColumn<QString>("before"); // what became of that window before
+        QTest::newRow("set up, no window yet") << true << u"none"_s;
+        QTest::newRow("set up, settings closed") << true << u"closed"_s;
+        QTest::newRow("set up, settings minimised") << true << u"minimised"_s;
+        QTest::newRow("not set up, assistant closed") << false << u"closed"_s;
+        QTest::newRow("not set up, assistant minimised") << false << u"minimised"_s;
+    }
+    void activationShowsSettingsOrTheAssistant()
+    {
+        QFETCH(bool, setUpDone);
+        QFETCH(QString, before);
+        AppFixture f;
+        if (setUpDone)
+            setUp(f);
+        f.app->launch();
+        const auto window = [&]() -> QWidget * {
+            if (setUpDone)
+                return f.app->settingsWindow();
+            return f.app->setupWindow();
+        };
+        if (before != u"none"_s) {
+            if (setUpDone)
+                f.app->openSettings();
+            QVERIFY(QTest::qWaitForWindowExposed(window()));
+            if (before == u"closed"_s)
+                window()->close();
+            else
+                window()->showMinimized();
+            QVERIFY(!window()->isVisible() || window()->isMinimized());
+        }
+        QPointer<QWidget> first = window();
+
+        f.app->activate();
+        QWidget *shown = window();
+        QVERIFY(shown);
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QVERIFY(!shown->isMinimized());
+        QCOMPARE(shown->windowTitle(), setUpDone ? u"Inkfence Settings"_s : u"Set Up Inkfence"_s);
+        if (first)
+            QCOMPARE(shown, first.data());
+        QVERIFY(setUpDone ? !f.app->setupWindow() : !f.app->settingsWindow());
+    }
+
+    // The menu has no room to say that no browser opened the sign-in page:
+    // an alert does, with the address to select; one at a time. A browser
+    // that opens it shows nothing of Inkfence's.
+    void signInFromTheMenuWithoutABrowser_data()
+    {
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("no program to start") << false << false;
+        QTest::newRow("the program gave up") << true << false;
+        QTest::newRow("a browser opened it") << true << true;
+    }
+    void signInFromTheMenuWithoutABrowser()
+    {
+        QFETCH(bool, starts);
+        QFETCH(bool, opened);
+        AppFixture f;
+        setUp(f);
+        f.app->launch();
+        const auto alerts = [] {
+            QList<QMessageBox *> shown;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                    shown << box;
+            }
+            return shown;
+        };
+        f.urls->starts = starts;
+        for (int time = 0; time < 2; ++time) {
+            f.item(u"Sign in to Quillstreak\u2026"_s)->trigger();
+            if (starts)
+                f.urls->settle.last()(opened);
+            settle();
+        }
+        QCOMPARE(f.urls->opened.size(), 2);
+        QVERIFY(!f.app->settingsWindow());
+        QCOMPARE(alerts().size(), opened ? 0 : 1);
+        if (opened)
+            return;
+        QMessageBox *alert = alerts().first();
+        QCOMPARE(alert->text(), NoBrowserNote::text());
+        QCOMPARE(alert->informativeText(), f.urls->opened.last().toString(QUrl::FullyEncoded));
+        QVERIFY(alert->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        alert->button(QMessageBox::Ok)->click();
+        settle();
+        QCOMPARE(alerts().size(), 0);
     }
 
     void settingsLinks_data()

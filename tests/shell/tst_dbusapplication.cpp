@@ -49,22 +49,35 @@ private Q_SLOTS:
         QVERIFY(caller.interface()->isServiceRegistered(QString::fromLatin1(DBusApplication::serviceName)));
 
         QSignalSpy received(&app, &DBusApplication::urlsReceived);
+        QSignalSpy activated(&app, &DBusApplication::activated);
         const QStringList urls{u"quillstreak-focus://auth?token=abc"_s, u"quillstreak-focus://settings"_s};
         QCOMPARE(answer(call(caller, u"Open"_s, {urls, QVariantMap()})).type(), QDBusMessage::ReplyMessage);
         QCOMPARE(received.size(), 1);
         QCOMPARE(received.first().first().toStringList(), urls);
+        QCOMPARE(activated.size(), 0); // an address is not also an activation
 
+        // The app menu's entry.
         QCOMPARE(answer(call(caller, u"Activate"_s, {QVariantMap()})).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(activated.size(), 1);
         const QDBusMessage action =
             answer(call(caller, u"ActivateAction"_s, {u"x"_s, QVariantList(), QVariantMap()}));
         QCOMPARE(action.type(), QDBusMessage::ErrorMessage);
         QCOMPARE(received.size(), 1);
+        QCOMPARE(activated.size(), 1);
         QDBusConnection::disconnectFromBus(u"service"_s);
         QDBusConnection::disconnectFromBus(u"caller"_s);
     }
 
+    void anotherUserIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("call"); // the method and its arguments, as gdbus takes them
+        QTest::newRow("Open") << QStringList{u"org.freedesktop.Application.Open"_s,
+                                             u"['quillstreak-focus://settings']"_s, u"{}"_s};
+        QTest::newRow("Activate") << QStringList{u"org.freedesktop.Application.Activate"_s, u"{}"_s};
+    }
     void anotherUserIsRefused()
     {
+        QFETCH(QStringList, call);
         if (geteuid() != 0)
             QSKIP("needs root to act as another user");
         PrivateBus bus(PrivateBus::Users::Any);
@@ -74,19 +87,21 @@ private Q_SLOTS:
         DBusApplication app;
         QVERIFY(app.registerOn(service));
         QSignalSpy received(&app, &DBusApplication::urlsReceived);
+        QSignalSpy activated(&app, &DBusApplication::activated);
 
         QProcess stranger;
-        stranger.start(u"setpriv"_s, {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"gdbus"_s,
-                                      u"call"_s, u"--address"_s, bus.address(), u"--dest"_s,
-                                      QString::fromLatin1(DBusApplication::serviceName), u"--object-path"_s,
-                                      QString::fromLatin1(DBusApplication::objectPath), u"--method"_s,
-                                      u"org.freedesktop.Application.Open"_s, u"['quillstreak-focus://settings']"_s,
-                                      u"{}"_s});
+        stranger.start(u"setpriv"_s,
+                       QStringList{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"gdbus"_s, u"call"_s,
+                                   u"--address"_s, bus.address(), u"--dest"_s,
+                                   QString::fromLatin1(DBusApplication::serviceName), u"--object-path"_s,
+                                   QString::fromLatin1(DBusApplication::objectPath), u"--method"_s}
+                           + call);
         QTRY_VERIFY_WITH_TIMEOUT(stranger.state() == QProcess::NotRunning, 10000);
         const QByteArray said = stranger.readAllStandardError();
         QVERIFY2(stranger.exitCode() != 0, said.constData());
         QVERIFY2(said.contains("AccessDenied"), said.constData());
         QCOMPARE(received.size(), 0);
+        QCOMPARE(activated.size(), 0);
         QDBusConnection::disconnectFromBus(u"service"_s);
     }
 };

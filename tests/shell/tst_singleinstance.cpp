@@ -20,8 +20,18 @@ using namespace Qt::StringLiterals;
 class TestSingleInstance : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void laterProcessesHandTheirUrlsOver()
+    // A later start with addresses hands them over; one without any asks
+    // the running Inkfence to show itself, and only that.
+    void laterProcessesHandOverWhatTheyWereStartedWith_data()
     {
+        QTest::addColumn<QStringList>("urls");
+        QTest::newRow("a sign-in callback and the settings link")
+            << QStringList{u"quillstreak-focus-dev://auth?token=abc"_s, u"quillstreak-focus://settings"_s};
+        QTest::newRow("no address") << QStringList{};
+    }
+    void laterProcessesHandOverWhatTheyWereStartedWith()
+    {
+        QFETCH(QStringList, urls);
         QTemporaryDir dir;
         const QString folder = dir.filePath(u"app/com.quillstreak.inkfence"_s);
         SingleInstance first(folder);
@@ -35,15 +45,17 @@ private Q_SLOTS:
         QCOMPARE(second.claim(), AppInstance::Claim::AnotherRuns);
 
         QSignalSpy received(&first, &SingleInstance::urlsReceived);
-        const QStringList urls{u"quillstreak-focus-dev://auth?token=abc"_s, u"quillstreak-focus://settings"_s};
+        QSignalSpy activated(&first, &SingleInstance::activated);
         bool forwarded = false;
         // The hand-over blocks, as it does in its own process; the first
         // instance answers on this thread's event loop.
         std::thread sender([&] { forwarded = second.forward(urls); });
-        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.count() + activated.count(), 1, 10000);
         sender.join();
         QVERIFY(forwarded);
-        QCOMPARE(received.first().first().toStringList(), urls);
+        QCOMPARE(activated.count(), urls.isEmpty() ? 1 : 0);
+        if (!urls.isEmpty())
+            QCOMPARE(received.first().first().toStringList(), urls);
     }
 
     void nobodyToHandOverTo()

@@ -53,12 +53,13 @@ Q_SIGNALS:
 class TestTrayArrival : public QObject {
     Q_OBJECT
 
-    // Answered only from Inkfence's event loop, so once launch is over.
-    static bool answersActivate()
+    // Answered only from Inkfence's event loop, so once launch is over. An
+    // Open without addresses: Activate would show the settings window.
+    static bool answers()
     {
         const QDBusPendingCall call = QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
             u"com.quillstreak.inkfence"_s, u"/com/quillstreak/inkfence"_s, u"org.freedesktop.Application"_s,
-            u"Activate"_s) << QVariantMap());
+            u"Open"_s) << QStringList() << QVariantMap());
         (void)QTest::qWaitFor([&] { return call.isFinished(); }, 10000);
         return call.isFinished() && !call.isError();
     }
@@ -77,7 +78,7 @@ private Q_SLOTS:
         app.setProcessChannelMode(QProcess::ForwardedChannels);
         app.start(QString::fromLocal8Bit(INKFENCE_BINARY), {});
         QVERIFY(app.waitForStarted());
-        QVERIFY2(QTest::qWaitFor(answersActivate, 30000), "Inkfence did not come up on the session bus");
+        QVERIFY2(QTest::qWaitFor(answers, 30000), "Inkfence did not come up on the session bus");
         QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
         QVERIFY(!bus->isServiceRegistered(u"org.kde.StatusNotifierWatcher"_s));
 

@@ -24,6 +24,65 @@ private Q_SLOTS:
         QCOMPARE(QUrlQuery(f.urls.opened.last()).queryItemValue(u"device"_s), u"Renamed"_s);
     }
 
+    // No browser opened the page, at once or a moment later: the engine
+    // keeps the address for the windows to show, and says so to the caller.
+    void aSignInPageNoBrowserOpenedIsKept_data()
+    {
+        QTest::addColumn<bool>("starts");     // the opener found a program
+        QTest::addColumn<QString>("settles"); // what it says a moment later
+        QTest::addColumn<bool>("notOpened");
+        QTest::newRow("no program") << false << u"nothing"_s << true;
+        QTest::newRow("the program gave up") << true << u"not opened"_s << true;
+        QTest::newRow("opened") << true << u"opened"_s << false;
+        QTest::newRow("still opening") << true << u"nothing"_s << false;
+    }
+    void aSignInPageNoBrowserOpenedIsKept()
+    {
+        QFETCH(bool, starts);
+        QFETCH(QString, settles);
+        QFETCH(bool, notOpened);
+        EngineFixture f;
+        f.urls.starts = starts;
+        int told = 0;
+        f.status->beginSignIn([&] {
+            QCOMPARE(f.status->signInNotOpened(), std::optional(f.urls.opened.first()));
+            ++told;
+        });
+        const int announced = f.announcements;
+        if (settles != u"nothing"_s)
+            f.urls.settle.first()(settles == u"opened"_s);
+        QCOMPARE(told, notOpened ? 1 : 0);
+        QCOMPARE(f.status->signInNotOpened().has_value(), notOpened);
+        if (notOpened)
+            QCOMPARE(*f.status->signInNotOpened(), f.urls.opened.first());
+        // The views hear of it, even when it came only later.
+        if (starts)
+            QCOMPARE(f.announcements, announced + (notOpened ? 1 : 0));
+        QVERIFY(!f.status->isSignedIn());
+    }
+
+    // The address stays until the next Sign In or a sign-in that arrives; an
+    // earlier attempt that gives up late does not speak for a later one.
+    void theAddressGoesWithTheNextSignIn()
+    {
+        EngineFixture f;
+        f.urls.starts = false;
+        f.status->beginSignIn();
+        QVERIFY(f.status->signInNotOpened());
+
+        f.urls.starts = true;
+        f.status->beginSignIn();
+        QVERIFY(!f.status->signInNotOpened());
+        f.status->beginSignIn();
+        f.urls.settle.first()(false); // the first started attempt, late
+        QVERIFY(!f.status->signInNotOpened());
+        f.urls.settle.last()(false);
+        QVERIFY(f.status->signInNotOpened());
+
+        QVERIFY(f.status->acceptCallback(QUrl(u"quillstreak-focus://auth?token="_s + EngineFixture::token())));
+        QVERIFY(!f.status->signInNotOpened());
+    }
+
     // The answer to a check sent with an earlier sign-in arrives after the
     // sign-in changed: it must neither sign the new token out nor count.
     void answerForAnEarlierSignInIsDropped_data()

@@ -54,7 +54,7 @@ bool ChromiumSession::start()
     if (!m_options.host.isEmpty()) {
         // Chromium reads a profile's own NativeMessagingHosts folder first.
         const NativeHostManifests::Outcome written
-            = NativeHostManifests::write({m_profile.filePath(u"NativeMessagingHosts"_s)}, m_options.host);
+            = NativeHostManifests::write({{m_profile.filePath(u"NativeMessagingHosts"_s), {}}}, m_options.host);
         if (!written.failed.isEmpty()) {
             m_error = u"cannot write the host manifest"_s;
             return false;

@@ -97,9 +97,9 @@ bool FirefoxSession::writeProfile()
         }
     }
     if (!m_options.host.isEmpty()) {
+        const NativeHostManifests::Folder folder{QDir::homePath() + u"/.mozilla/native-messaging-hosts"_s, {}};
         const NativeHostManifests::Outcome written
-            = NativeHostManifests::write({QDir::homePath() + u"/.mozilla/native-messaging-hosts"_s}, m_options.host,
-                                         NativeHostManifests::Family::Firefox);
+            = NativeHostManifests::write({folder}, m_options.host, NativeHostManifests::Family::Firefox);
         if (!written.failed.isEmpty())
             return false;
     }

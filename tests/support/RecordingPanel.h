@@ -16,12 +16,19 @@ public:
     QList<Shown> shown;
 };
 
+// Records the addresses asked for. `starts` says what open() returns; the
+// outcome each started one is waiting for is kept in `settle`.
 class RecordingUrlOpener final : public UrlOpener {
 public:
-    bool open(const QUrl &url) override
+    using UrlOpener::open;
+    bool open(const QUrl &url, Settled settled) override
     {
         opened << url;
-        return true;
+        if (starts)
+            settle << std::move(settled);
+        return starts;
     }
     QList<QUrl> opened;
+    bool starts = true;
+    QList<Settled> settle;
 };

@@ -1,3 +1,4 @@
+#include "NoBrowserCheck.h"
 #include "Typing.h"
 #include "WindowFixture.h"
 #include "phrase/NoPasteTextEdit.h"
@@ -637,6 +638,41 @@ private Q_SLOTS:
         QCOMPARE(s.f.http.sent.size(), sent + 1); // the token is revoked
         QVERIFY(s.f.http.sent.last().url.path().endsWith(u"focusRevokeToken"_s));
         QVERIFY(s.view->button(u"Sign in to Quillstreak"_s));
+    }
+
+    // As in the assistant: the account card says that no browser opened
+    // the sign-in page, with the address, until the next Sign In.
+    void noBrowserShowsTheAddress_data()
+    {
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("no program to start") << false;
+        QTest::newRow("the program gave up") << true;
+    }
+    void noBrowserShowsTheAddress()
+    {
+        QFETCH(bool, starts);
+        SettingsFixture s;
+        s.open();
+        const QString account = u"Quillstreak account"_s;
+        s.f.urls.starts = starts;
+        s.press(u"Sign in to Quillstreak"_s);
+        if (starts)
+            s.f.urls.settle.first()(false);
+        s.settle();
+        QVERIFY(s.view->notes(account).contains(NoBrowserNote::text()));
+        checkNoBrowserNote(*s.view, s.f.urls.opened.first());
+        WindowFixture::keepScreenshots(*s.view, u"settings-no-browser"_s);
+
+        s.f.urls.starts = true;
+        s.press(u"Sign in to Quillstreak"_s);
+        s.settle();
+        QVERIFY(!s.view->notes(account).contains(NoBrowserNote::text()));
+        s.f.urls.settle.last()(false);
+        s.settle();
+        QVERIFY(s.view->notes(account).contains(NoBrowserNote::text()));
+        s.f.signInWithCounts(0, 0);
+        s.settle();
+        QVERIFY(!s.view->findChild<NoBrowserNote *>());
     }
 
     void aConfigurationChangedOnDiskMeetsTheRecordInForce()

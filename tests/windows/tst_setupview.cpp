@@ -1,3 +1,4 @@
+#include "NoBrowserCheck.h"
 #include "Typing.h"
 #include "WindowFixture.h"
 #include "windows/AppChooser.h"
@@ -165,6 +166,36 @@ private Q_SLOTS:
         QVERIFY(s.view->continueButton()->isVisible());
         QTest::keyClick(s.view.get(), Qt::Key_Return); // Continue is the default button
         QCOMPARE(s.view->step(), 1);
+    }
+
+    // No browser opened the sign-in page, at once or a moment later: the
+    // step says so under the button, with the address to copy; the next
+    // Sign In takes it away.
+    void noBrowserShowsTheAddress_data()
+    {
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("no program to start") << false;
+        QTest::newRow("the program gave up") << true;
+    }
+    void noBrowserShowsTheAddress()
+    {
+        QFETCH(bool, starts);
+        SetupFixture s;
+        s.open();
+        s.f.urls.starts = starts;
+        s.press(u"Sign in to Quillstreak"_s);
+        if (starts)
+            s.f.urls.settle.first()(false);
+        s.settle();
+        QVERIFY(s.view->notes().contains(NoBrowserNote::text()));
+        checkNoBrowserNote(*s.view, s.f.urls.opened.first());
+        QCOMPARE(s.view->step(), 0);
+        WindowFixture::keepScreenshots(*s.view, u"setup-no-browser"_s);
+
+        s.f.urls.starts = true;
+        s.press(u"Sign in to Quillstreak"_s);
+        QVERIFY(!s.view->notes().contains(NoBrowserNote::text()));
+        QVERIFY(!s.view->findChild<NoBrowserNote *>());
     }
 
     void goalsAndTheContinueRule_data()

@@ -33,7 +33,8 @@ namespace LinuxPlatform {
 namespace {
 
 // The browsers learn where the native host is from the manifests, written
-// afresh at every start so that a moved Inkfence is found again.
+// afresh at every start so that a moved Inkfence is found again, except
+// where the package's system manifests already name this host.
 std::unique_ptr<BrowserBridge> startBrowserBridge()
 {
     const std::optional<BridgePaths::Parts> parts = BridgePaths::locate(QCoreApplication::applicationDirPath());

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The browsers that the bridge serves on Linux, keyed by the canonical app
 // ids of the block rules. The one table of which family each belongs to,
@@ -22,6 +23,9 @@ struct BridgeBrowser {
     QString extensionsPage;
     QList<Channel> channels;
     Family family = Family::Chromium;
+    // The system-wide host manifest folders it reads besides the user's,
+    // where the package puts Inkfence's.
+    QStringList systemHosts = {};
 };
 
 namespace BridgeBrowsers {

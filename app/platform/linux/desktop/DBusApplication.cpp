@@ -32,9 +32,10 @@ bool DBusApplication::callerIsOurUser()
 
 void DBusApplication::Activate(const QVariantMap &)
 {
-    // Inkfence lives in the tray and has no main window to raise; being
-    // started for this is enough.
-    callerIsOurUser();
+    // The app menu's entry: without a tray (stock GNOME) this is the user's
+    // only way back to Inkfence.
+    if (callerIsOurUser())
+        Q_EMIT activated();
 }
 
 void DBusApplication::Open(const QStringList &uris, const QVariantMap &)

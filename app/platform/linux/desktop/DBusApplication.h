@@ -9,7 +9,8 @@
 // org.freedesktop.Application on the session bus, under the desktop entry's
 // name: desktops, gio and xdg-open hand Inkfence an address this way (and
 // start it for that when it is not running), so the address never shows in
-// a command line. Only callers of our own user are heard.
+// a command line, and the app menu's entry activates it. Only callers of
+// our own user are heard.
 class DBusApplication final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
@@ -29,6 +30,8 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void urlsReceived(const QStringList &urls);
+    // Activate: the desktop started Inkfence from its menu entry.
+    void activated();
 
 private:
     bool callerIsOurUser();

@@ -95,6 +95,7 @@ bool SingleInstance::listen()
 {
     auto *bus = new DBusApplication(this);
     connect(bus, &DBusApplication::urlsReceived, this, &AppInstance::urlsReceived);
+    connect(bus, &DBusApplication::activated, this, &AppInstance::activated);
     bus->registerOn(QDBusConnection::sessionBus());
 
     QLocalServer::removeServer(socketPath()); // left behind by a crash
@@ -140,8 +141,12 @@ void SingleInstance::read(QLocalSocket *socket)
     }
     socket->write("1");
     socket->flush();
+    // No address at all is a start of its own: an empty list is kept apart
+    // from a list whose entries were not addresses.
     if (!urls.isEmpty())
         Q_EMIT urlsReceived(urls);
+    else if (doc.isArray() && doc.array().isEmpty())
+        Q_EMIT activated();
 }
 
 bool SingleInstance::forward(const QStringList &urls, int timeoutMs) const

@@ -11,7 +11,8 @@ class QLocalSocket;
 
 // One Inkfence per user. The first process holds a lock and listens on a
 // socket in the user's private runtime folder; later ones hand their URLs
-// (the sign-in callback carries a token) to it and exit. Only the same user
+// (the sign-in callback carries a token) to it, or an empty list that asks
+// it to show itself, and exit. Only the same user
 // may connect, and the URLs are never written anywhere. The running one also
 // answers org.freedesktop.Application on the session bus, so the desktop can
 // hand it an address without a command line.
@@ -30,8 +31,8 @@ public:
     Claim claim() override;
     QString errorString() const override { return m_error; }
     bool forward(const QStringList &urls) override { return forward(urls, 5000); }
-    // Hands the URLs over and waits until the running instance has taken
-    // them. False when no instance answered.
+    // Hands the URLs (none: show yourself) over and waits until the running
+    // instance has taken them. False when no instance answered.
     bool forward(const QStringList &urls, int timeoutMs) const;
     // The socket, and the bus name when a session bus is there.
     bool listen() override;

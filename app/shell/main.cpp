@@ -31,9 +31,11 @@ Outcome run(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         urls << QString::fromLocal8Bit(argv[i]);
 
-    const std::unique_ptr<AppInstance> instance = LinuxPlatform::appInstance();
+    std::unique_ptr<AppInstance> instance = LinuxPlatform::appInstance();
     switch (instance->claim()) {
     case AppInstance::Claim::Primary:
+        if (LinuxPlatform::handOverToUnit(instance, argc, argv, urls))
+            return {};
         break;
     case AppInstance::Claim::AnotherRuns: {
         // Another Inkfence runs: hand it the URLs (a URL-scheme handler
@@ -71,7 +73,13 @@ Outcome run(int argc, char *argv[])
     instance->listen(); // without it Inkfence still runs; only hand-overs fail
     delegate.launch();
     delegate.openUrls(urls);
+    LinuxPlatform::serviceReady();
     const int status = QApplication::exec();
+    // Status 0 is a quit the guard granted or the session's end; a SIGTERM
+    // outside it ends with a failure, and the service manager restarts us.
+    // An update's relaunch keeps this process, and the manager with it.
+    if (status == 0 && !delegate.relaunchProgram())
+        LinuxPlatform::endForGood();
     return {status, delegate.relaunchProgram()};
 }
 

@@ -12,7 +12,9 @@
 #include "platform/linux/desktop/DesktopUrlOpener.h"
 #include "platform/linux/FreedesktopNotifications.h"
 #include "platform/linux/desktop/SessionEndWatcher.h"
+#include "platform/linux/desktop/ServiceNotifier.h"
 #include "platform/linux/desktop/SingleInstance.h"
+#include "platform/linux/desktop/UserUnit.h"
 #include "platform/linux/gui/DesktopTrayHost.h"
 #include "platform/linux/gui/PortalColorScheme.h"
 #include "platform/linux/QtPlatformChoice.h"
@@ -27,6 +29,8 @@
 #include <QProcessEnvironment>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <csignal>
 
 namespace LinuxPlatform {
 
@@ -69,7 +73,9 @@ Platform services()
     p.tokens = std::make_unique<SecretServiceTokenStore>();
     p.systemEvents = std::make_unique<LinuxSystemEvents>();
     p.urls = std::make_unique<DesktopUrlOpener>();
-    p.sessionEnd = std::make_unique<SessionEndWatcher>();
+    // Only the unit's own process is stopped by the manager at a logout.
+    p.sessionEnd = std::make_unique<SessionEndWatcher>(UserUnit::runningUnderUnit() ? &UserUnit::sessionEnding
+                                                                                     : std::function<bool()>());
     p.colorScheme = std::make_unique<PortalColorScheme>();
     p.windowSystem = std::make_unique<XcbWindowSystem>();
     p.workspace = std::make_unique<ProcWorkspace>();
@@ -84,6 +90,41 @@ Platform services()
     if (qpa.startsWith(QLatin1String("wayland")))
         p.notifications = std::make_unique<FreedesktopNotifications>();
     return p;
+}
+
+bool handOverToUnit(std::unique_ptr<AppInstance> &instance, int argc, char *argv[], const QStringList &urls)
+{
+    if (UserUnit::runningUnderUnit())
+        return false;
+    QCoreApplication app(argc, argv);
+    if (!UserUnit::hasUnitFor(QCoreApplication::applicationFilePath()))
+        return false;
+    // The unit's Inkfence must be able to claim what this one holds.
+    instance.reset();
+    const bool started = UserUnit::start();
+    instance = appInstance();
+    if (instance->claim() == AppInstance::Claim::Primary) {
+        if (!started)
+            return false; // runs here, as where no user manager is
+        instance.reset();
+        return true; // the unit's Inkfence started and ended at once
+    }
+    return urls.isEmpty() || instance->forward(urls);
+}
+
+void serviceReady()
+{
+    auto *notifier = new ServiceNotifier(QCoreApplication::instance());
+    notifier->ready();
+}
+
+void endForGood()
+{
+    if (!UserUnit::runningUnderUnit())
+        return;
+    // The stop's SIGTERM finds this process already on its way out.
+    std::signal(SIGTERM, SIG_IGN);
+    UserUnit::stop();
 }
 
 } // namespace LinuxPlatform

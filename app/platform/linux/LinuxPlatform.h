@@ -22,4 +22,20 @@ std::optional<QByteArray> qtPlatform();
 // Needs the application object (D-Bus, the session manager, signals).
 Platform services();
 
+// Before the application object exists, in the process that claimed to be
+// the one Inkfence: where the session's user manager has our unit, and this
+// is not the unit's own process, starts the unit in this process's place
+// and hands it `urls`. `instance` is given up on the way. True when the
+// caller should exit; false to run here (no user manager, no unit of this
+// program, or it did not start).
+bool handOverToUnit(std::unique_ptr<AppInstance> &instance, int argc, char *argv[], const QStringList &urls);
+
+// Once Inkfence runs and blocks: tells the user manager, when it started
+// this process, that it is ready, and feeds its watchdog from now on.
+void serviceReady();
+
+// After an end that may stay (a granted quit or the session's end): the
+// unit is stopped, so that the manager does not start Inkfence again.
+void endForGood();
+
 } // namespace LinuxPlatform

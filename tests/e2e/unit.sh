@@ -60,17 +60,17 @@ back_after() { # signal seconds
 if [[ -n ${ROUNDS:-} ]]; then
     for _ in $(seq "$ROUNDS"); do
         old=$(main_pid)
-        "$distraction" --window Distraction &
-        app=$!
-        wait_for 10 panel_says "Distraction is blocked" && wait_for 10 ended "$app"
-        wait_for 10 bash -c '! xwininfo -root -tree | grep -c "\"Distraction is blocked\"" >/dev/null'
+        wait_for 10 docked || fail "no tray icon before the kill"
         start=$(date +%s%N)
         kill -9 "$old"
         "$distraction" --window Distraction &
         app=$!
-        wait_for 10 new_main "$old"
-        wait_for 10 docked; icon=$(date +%s%N)
-        wait_for 10 ended "$app"; quit=$(date +%s%N)
+        # The old icon goes with the killed process's X connection, long
+        # before RestartSec=1 brings a new process.
+        wait_for 10 new_main "$old" && wait_for 10 docked || fail "no new tray icon"
+        icon=$(date +%s%N)
+        wait_for 10 ended "$app" || fail "the blocked app still runs"
+        quit=$(date +%s%N)
         echo "figure: icon $(((icon - start) / 1000000)) ms, app quit $(((quit - start) / 1000000)) ms"
     done
     exit 0

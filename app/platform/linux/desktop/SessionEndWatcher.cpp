@@ -31,6 +31,7 @@ void SessionEndWatcher::terminationRequested()
         Q_EMIT killed();
         return;
     }
-    Q_EMIT sessionEnding();
+    if (!m_shutdown)
+        Q_EMIT sessionEnding(); // once: power-off has said it already
     Q_EMIT terminateNow();
 }

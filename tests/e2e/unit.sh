@@ -2,14 +2,16 @@
 # Whole program under a real systemd user manager, while blocking: started by
 # hand it hands over to the unit; kill -9, a user's kill -TERM and kill -STOP
 # (past a short watchdog) each bring a new Inkfence that blocks at once and
-# quits a blocked app started meanwhile; the graphical session's end stops it
-# for good. ROUNDS=n measures SIGKILL to the tray icon and to the first
+# quits a blocked app started meanwhile; the graphical session's end, Quit
+# with the phrase typed while blocking, and Quit once the goal is met each
+# stop it for good. ROUNDS=n measures SIGKILL to the tray icon and to the first
 # blocked app quit n times instead.
 # Runs inside desktop-session.sh and user-manager.sh. Needs INKFENCE,
 # EMULATOR, FIXTURE_APP and UNIT (the unit for this build).
 set -euo pipefail
 
 source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/traymenu.sh"
 
 work=$(mktemp -d)
 pids=()
@@ -28,6 +30,9 @@ printf '[Unit]\nBindsTo=graphical-session.target\nBefore=graphical-session.targe
 systemctl --user daemon-reload
 systemctl --user start test-session.target
 
+# The login's unlocked keyring, on the manager's bus, where Inkfence keeps
+# its token.
+printf 'inkfence' | gnome-keyring-daemon --unlock --components=secrets >/dev/null
 start_emulator "$EMULATOR"
 install_distraction 1
 systemctl --user set-environment DISPLAY="$DISPLAY" INKFENCE_SERVER=emulator \
@@ -37,6 +42,7 @@ main_pid() { systemctl --user show -p MainPID --value inkfence.service; }
 restarts() { systemctl --user show -p NRestarts --value inkfence.service; }
 new_main() { local pid; pid=$(main_pid); [[ $pid != 0 && $pid != "$1" ]] && alive "$pid"; }
 unit_state() { systemctl --user is-active inkfence.service || true; }
+unit_is() { [[ $(unit_state) == "$1" ]]; }
 
 # Started by hand, as from a menu: it hands over to the unit and leaves.
 "$INKFENCE" >"$work/by-hand.log" 2>&1 || { cat "$work/by-hand.log" >&2; fail "the hand-over failed"; }
@@ -81,12 +87,44 @@ back_after TERM 3
 back_after STOP $((watchdog + 3))
 [[ $(restarts) == 3 ]] || fail "the manager counts $(restarts) restarts, not 3"
 
+# Stopped for good: inactive, not "activating" as while a restart is due,
+# and no restart since $2 (a stop through the manager sets the count back).
+stays_quit() { # what restarts-before
+    wait_for 10 unit_is inactive || fail "$1 left the unit $(unit_state)"
+    (($(restarts) <= $2)) || fail "$1: the manager restarted Inkfence ($(restarts) restarts, $2 before)"
+}
+
 # The desktop session ends: Inkfence reads its SIGTERM as the session's end
 # (a clean exit) and is not started again.
+before=$(restarts)
 systemctl --user stop test-session.target
-wait_for 10 test "$(unit_state)" = inactive || fail "the session's end left the unit $(unit_state)"
+stays_quit "the session's end" "$before"
 [[ $(systemctl --user show -p ExecMainStatus --value inkfence.service) == 0 ]] \
     || fail "the session's SIGTERM was read as a kill"
-sleep 2 # RestartSec=1: a restart would have come
-[[ $(unit_state) == inactive ]] || fail "the unit came back after the session's end"
 echo "the session's end: stopped, not restarted"
+
+# A new session, still blocking: Quit asks for the phrase, and once it is
+# typed Inkfence ends and stays ended.
+systemctl --user start test-session.target inkfence.service
+before=$(restarts) pid=$(main_pid)
+choose_quit || fail "the tray icon's menu did not open"
+wait_for 20 phrase_window || fail "Quit did not ask for the phrase while blocking"
+alive "$pid" || fail "Quit ended Inkfence without the phrase"
+type_phrase "I am choosing short-term entertainment over the book I said I wanted to write. \
+I have written 0 of my 500 words today, and I am deciding that quitting Inkfence matters more than my story." \
+    || fail "the phrase window could not be typed in"
+wait_for 10 ended "$pid" || fail "the typed phrase did not end Inkfence"
+stays_quit "Quit with the phrase" "$before"
+echo "Quit with the phrase: stopped, not restarted"
+
+# The goal met, so nothing is blocked: Quit ends Inkfence at once, for good.
+systemctl --user start inkfence.service
+before=$(restarts) pid=$(main_pid) asked=$(requests)
+curl -sf -X POST -d '{"words":600}' "$admin/admin/counts" >/dev/null
+token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
+timeout 20 "$INKFENCE" "quillstreak-focus-dev://auth?token=$token" || fail "the sign-in hand-over failed"
+wait_for 10 asked_more_than "$asked" || fail "Inkfence did not ask for today's words"
+choose_quit || fail "the tray icon's menu did not open"
+wait_for 10 ended "$pid" || fail "Quit did not end Inkfence once the goal was met ($(phrase_window >/dev/null && echo "it asked for the phrase"))"
+stays_quit "Quit while not blocking" "$before"
+echo "Quit while not blocking: stopped, not restarted"

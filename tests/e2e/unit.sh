@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Whole program under a real systemd user manager, while blocking: started by
-# hand it hands over to the unit; kill -9, a user's kill -TERM and kill -STOP
-# (past a short watchdog) each bring a new Inkfence that blocks at once and
-# quits a blocked app started meanwhile; the graphical session's end, Quit
-# with the phrase typed while blocking, and Quit once the goal is met each
-# stop it for good. ROUNDS=n measures SIGKILL to the tray icon and to the first
-# blocked app quit n times instead.
+# hand it hands over to the unit; kill -9, a user's kill -TERM, kill -STOP
+# (past a short watchdog) and a user's `systemctl --user stop` each bring a
+# new Inkfence that blocks at once and quits a blocked app started meanwhile;
+# the graphical session's end, Quit with the phrase typed while blocking, and
+# Quit once the goal is met each stop it for good. ROUNDS=n measures SIGKILL
+# to the tray icon and to the first blocked app quit n times instead.
 # Runs inside desktop-session.sh and user-manager.sh. Needs INKFENCE,
 # EMULATOR, FIXTURE_APP and UNIT (the unit for this build).
 set -euo pipefail
@@ -50,17 +50,25 @@ unit_is() { [[ $(unit_state) == "$1" ]]; }
 wait_for 20 docked || fail "no tray icon docked"
 echo "started by hand: handed over to the unit (MainPID $(main_pid))"
 
-# kill -9, a user's kill -TERM, and a stop past the watchdog's time.
-back_after() { # signal seconds
-    local old; old=$(main_pid)
-    kill "-$1" "$old"
+# kill -9, a user's kill -TERM, a stop past the watchdog's time, and the
+# user stopping the unit through the manager.
+back_after() { # what seconds command...: the command ends Inkfence $old
+    local what=$1 seconds=$2; shift 2
+    old=$(main_pid)
+    "$@"
     "$distraction" --window Distraction &
     local app=$!
-    wait_for "$2" new_main "$old" || fail "SIG$1: no new Inkfence within $2 s ($(unit_state))"
-    wait_for 10 panel_says "Distraction is blocked" || fail "SIG$1: no warning for the blocked app"
-    wait_for 10 ended "$app" || fail "SIG$1: the blocked app still runs"
+    wait_for "$seconds" new_main "$old" || fail "$what: no new Inkfence within $seconds s ($(unit_state))"
+    wait_for 10 panel_says "Distraction is blocked" || fail "$what: no warning for the blocked app"
+    wait_for 10 ended "$app" || fail "$what: the blocked app still runs"
     kill -9 "$old" 2>/dev/null || true
-    echo "SIG$1: back as $(main_pid), the blocked app warned and quit"
+    echo "$what: back as $(main_pid), the blocked app warned and quit"
+}
+signal() { kill "-$1" "$old"; }
+user_stop() {
+    if timeout 10 systemctl --user stop inkfence.service 2>/dev/null; then
+        fail "the user's stop went through ($(unit_state))"
+    fi
 }
 
 if [[ -n ${ROUNDS:-} ]]; then
@@ -82,10 +90,11 @@ if [[ -n ${ROUNDS:-} ]]; then
     exit 0
 fi
 
-back_after 9 3
-back_after TERM 3
-back_after STOP $((watchdog + 3))
+back_after SIGKILL 3 signal 9
+back_after SIGTERM 3 signal TERM
+back_after SIGSTOP $((watchdog + 3)) signal STOP
 [[ $(restarts) == 3 ]] || fail "the manager counts $(restarts) restarts, not 3"
+back_after "systemctl --user stop" 3 user_stop
 
 # Stopped for good: inactive, not "activating" as while a restart is due,
 # and no restart since $2 (a stop through the manager sets the count back).

@@ -74,8 +74,12 @@ Platform services()
     p.systemEvents = std::make_unique<LinuxSystemEvents>();
     p.urls = std::make_unique<DesktopUrlOpener>();
     // Only the unit's own process is stopped by the manager at a logout.
-    p.sessionEnd = std::make_unique<SessionEndWatcher>(UserUnit::runningUnderUnit() ? &UserUnit::sessionEnding
-                                                                                     : std::function<bool()>());
+    const bool underUnit = UserUnit::runningUnderUnit();
+    p.sessionEnd = std::make_unique<SessionEndWatcher>(underUnit ? &UserUnit::sessionEnding : std::function<bool()>());
+    // A SIGTERM outside the session's end is a kill to come back from, even
+    // when it comes as a stop through the manager, which would not restart.
+    if (underUnit)
+        QObject::connect(p.sessionEnd.get(), &SessionEnd::killed, p.sessionEnd.get(), [] { UserUnit::undoStop(); });
     p.colorScheme = std::make_unique<PortalColorScheme>();
     p.windowSystem = std::make_unique<XcbWindowSystem>();
     p.workspace = std::make_unique<ProcWorkspace>();

@@ -95,24 +95,41 @@ bool sessionEnding()
     // A logout stops graphical-session.target; PartOf= queues our stop in the
     // same transaction, and After= runs ours first, so while we are being
     // stopped the target's stop job still waits in the queue.
+    return stopQueued(u"graphical-session.target"_s);
+}
+
+bool stopQueued(const QString &unit)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        return false;
     const QDBusMessage reply = callManager(u"ListJobs"_s, {});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
     const QDBusArgument jobs = reply.arguments().constFirst().value<QDBusArgument>();
     jobs.beginArray();
-    bool ending = false;
+    bool queued = false;
     while (!jobs.atEnd()) {
         uint id = 0;
-        QString unit, type, jobState;
+        QString jobUnit, type, jobState;
         QDBusObjectPath job, unitPath;
         jobs.beginStructure();
-        jobs >> id >> unit >> type >> jobState >> job >> unitPath;
+        jobs >> id >> jobUnit >> type >> jobState >> job >> unitPath;
         jobs.endStructure();
-        if (unit == u"graphical-session.target"_s && type == u"stop"_s)
-            ending = true;
+        if (jobUnit == unit && type == u"stop"_s)
+            queued = true;
     }
     jobs.endArray();
-    return ending;
+    return queued;
+}
+
+bool undoStop()
+{
+    if (!stopQueued(name()))
+        return false;
+    // A restart job takes the stop job's place (the user's `systemctl stop`
+    // is told it was cancelled), and starts the unit again once this
+    // process has ended.
+    return callManager(u"RestartUnit"_s, {name(), u"replace"_s}).type() == QDBusMessage::ReplyMessage;
 }
 
 } // namespace UserUnit

@@ -35,4 +35,12 @@ bool stop();
 // power-off): the graphical session target, or the manager, is stopping.
 bool sessionEnding();
 
+// A stop job of `unit` waits in the manager's queue or runs.
+bool stopQueued(const QString &unit = name());
+
+// A stop of our unit that no granted quit asked for (a user's `systemctl
+// --user stop`) is turned into a restart, so that ending this process
+// does not end the block. True when there was one and it was turned.
+bool undoStop();
+
 } // namespace UserUnit

@@ -38,6 +38,11 @@ Outcome run(int argc, char *argv[])
             return {};
         break;
     case AppInstance::Claim::AnotherRuns: {
+        if (LinuxPlatform::isUnitProcess()) {
+            if (!LinuxPlatform::waitForClaim(*instance, argc, argv))
+                return {};
+            break;
+        }
         // Another Inkfence runs: hand it the URLs (a URL-scheme handler
         // starts us with one) and leave.
         QCoreApplication forwarder(argc, argv);

@@ -4,7 +4,8 @@
 # (past a short watchdog) and a user's `systemctl --user stop` each bring a
 # new Inkfence that blocks at once and quits a blocked app started meanwhile;
 # the graphical session's end, Quit with the phrase typed while blocking, and
-# Quit once the goal is met each stop it for good. ROUNDS=n measures SIGKILL
+# Quit once the goal is met each stop it for good; beside an Inkfence of
+# another install the unit waits for it. ROUNDS=n measures SIGKILL
 # to the tray icon and to the first blocked app quit n times instead.
 # Runs inside desktop-session.sh and user-manager.sh. Needs INKFENCE,
 # EMULATOR, FIXTURE_APP and UNIT (the unit for this build).
@@ -137,3 +138,23 @@ choose_quit || fail "the tray icon's menu did not open"
 wait_for 10 ended "$pid" || fail "Quit did not end Inkfence once the goal was met ($(phrase_window >/dev/null && echo "it asked for the phrase"))"
 stays_quit "Quit while not blocking" "$before"
 echo "Quit while not blocking: stopped, not restarted"
+
+# An Inkfence started by hand from another install holds the claim when the
+# unit starts: the unit's Inkfence waits for it, with no restart loop, and
+# takes over, blocking, once it is killed.
+curl -sf -X POST -d '{"words":0}' "$admin/admin/counts" >/dev/null
+cp "$INKFENCE" "$work/inkfence"
+"$work/inkfence" >"$work/other.log" 2>&1 &
+other=$!
+pids+=("$other")
+wait_for 20 docked || { cat "$work/other.log" >&2; fail "the other install's Inkfence did not dock"; }
+timeout 20 systemctl --user start inkfence.service || fail "the unit did not start beside another Inkfence"
+pid=$(main_pid)
+kill -9 "$other"
+"$distraction" --window Distraction &
+app=$!
+wait_for 10 panel_says "Distraction is blocked" || fail "the unit's Inkfence did not take over"
+wait_for 10 ended "$app" || fail "the unit's Inkfence did not quit the blocked app"
+[[ $(main_pid) == "$pid" && $(restarts) == 0 ]] \
+    || fail "the unit's Inkfence was restarted while it waited ($(restarts) restarts)"
+echo "beside another Inkfence: waited, no restarts, took over once it was killed"

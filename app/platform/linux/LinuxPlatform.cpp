@@ -29,12 +29,16 @@
 #include <QProcessEnvironment>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <csignal>
 
 namespace LinuxPlatform {
 
 namespace {
+
+// How soon a unit's Inkfence takes over from one that ended.
+constexpr int claimPollMs = 250;
 
 // The browsers learn where the native host is from the manifests, written
 // afresh at every start so that a moved Inkfence is found again.
@@ -116,6 +120,28 @@ bool handOverToUnit(std::unique_ptr<AppInstance> &instance, int argc, char *argv
     return urls.isEmpty() || instance->forward(urls);
 }
 
+bool isUnitProcess()
+{
+    return UserUnit::runningUnderUnit();
+}
+
+bool waitForClaim(AppInstance &instance, int argc, char *argv[])
+{
+    if (!UserUnit::runningUnderUnit())
+        return false;
+    QCoreApplication app(argc, argv);
+    ServiceNotifier notifier;
+    notifier.ready();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&instance] {
+        if (instance.claim() == AppInstance::Claim::Primary)
+            QCoreApplication::quit();
+    });
+    poll.start(claimPollMs);
+    QCoreApplication::exec();
+    return !UserUnit::stopQueued();
+}
+
 void serviceReady()
 {
     auto *notifier = new ServiceNotifier(QCoreApplication::instance());
@@ -124,8 +150,6 @@ void serviceReady()
 
 void endForGood()
 {
-    if (!UserUnit::runningUnderUnit())
-        return;
     // The stop's SIGTERM finds this process already on its way out.
     std::signal(SIGTERM, SIG_IGN);
     UserUnit::stop();

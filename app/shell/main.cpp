@@ -38,6 +38,8 @@ Outcome run(int argc, char *argv[])
             return {};
         break;
     case AppInstance::Claim::AnotherRuns: {
+        // The unit's process does not leave: the manager would start it
+        // again and again.
         if (LinuxPlatform::isUnitProcess()) {
             if (!LinuxPlatform::waitForClaim(*instance, argc, argv))
                 return {};

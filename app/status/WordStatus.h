@@ -132,6 +132,8 @@ private:
     void storeSprint(const Sprint &sprint, bool forceCheck);
     void armDayWatch();
     void watchDay();
+    QString countsPath() const;
+    void restoreCounts();
 
     Services m_s;
     Count m_count = 0;

@@ -10,19 +10,29 @@ set -euo pipefail
 : "${DISPLAY:?run inside desktop-session.sh}"
 uid=65534
 
+# Where no manager can be set up here the test is skipped (77), saying why;
+# a test that fails under a manager that runs still fails.
+skip() { echo "SKIP: $*" >&2; exit 77; }
+
 if [[ -z "${INKFENCE_IN_NAMESPACE:-}" ]]; then
-    [[ $(id -u) == 0 ]] || { echo "user-manager.sh needs root" >&2; exit 1; }
+    [[ $(id -u) == 0 ]] || skip "a systemd user manager needs root to set up (a mount namespace, a delegated cgroup)"
+    [[ -x /lib/systemd/systemd ]] || skip "systemd is not installed"
+    unshare --mount true 2>/dev/null || skip "no mount namespace can be made here"
     INKFENCE_IN_NAMESPACE=1 exec unshare --mount --propagation private "$0" "$@"
 fi
 
-mount -t tmpfs -o mode=755 tmpfs /run/systemd
+mount -t tmpfs -o mode=755 tmpfs /run/systemd || skip "no tmpfs can be mounted over /run/systemd"
 mkdir -p /run/systemd/system
+# The cgroup v2 tree: beside the v1 controllers on a hybrid host, else the top.
+tree=/sys/fs/cgroup/unified
+[[ -e $tree/cgroup.procs ]] || tree=/sys/fs/cgroup
+[[ $(stat -f -c %T "$tree") == cgroup2fs ]] || skip "no cgroup v2 tree to delegate a cgroup from"
+cgroup=$tree/inkfence-test-$$
+mkdir "$cgroup" 2>/dev/null || skip "no cgroup can be made under $tree"
 root=$(mktemp -d)
-cgroup=/sys/fs/cgroup/unified/inkfence-test-$$
-mkdir "$cgroup"
 cleanup() {
     # Everything left in the cgroup goes, then the cgroup itself.
-    echo $$ >/sys/fs/cgroup/unified/cgroup.procs
+    echo $$ >"$tree/cgroup.procs"
     for _ in $(seq 50); do
         pids=$(find "$cgroup" -name cgroup.procs -exec cat {} + 2>/dev/null)
         [[ -z $pids ]] && break
@@ -46,7 +56,8 @@ setpriv --reuid "$uid" --regid "$uid" --clear-groups \
     ROUNDS="${ROUNDS:-}" bash -c '
         /lib/systemd/systemd --user >"$HOME/manager.log" 2>&1 &
         for _ in $(seq 100); do [[ -S $XDG_RUNTIME_DIR/systemd/private ]] && break; sleep 0.05; done
-        systemctl --user start dbus.socket || { cat "$HOME/manager.log" >&2; exit 1; }
+        systemctl --user start dbus.socket \
+            || { cat "$HOME/manager.log" >&2; echo "SKIP: the user manager did not start" >&2; exit 77; }
         export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
         "$@"
         status=$?

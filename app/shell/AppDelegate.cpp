@@ -105,11 +105,14 @@ void AppDelegate::launch()
         self->m_blocker->sweep();
     };
 
-    // Power-off, restart and SIGTERM let the quit through; the session
-    // manager's Die at logout ends the event loop by itself.
+    // Power-off, restart and the session's own SIGTERM let the quit through;
+    // the session manager's Die at logout ends the event loop by itself. Any
+    // other SIGTERM ends the run as a failure, which the service manager
+    // answers with a new Inkfence.
     SessionEnd *sessionEnd = m_s.platform.sessionEnd.get();
     connect(sessionEnd, &SessionEnd::sessionEnding, m_quitGuard.get(), &QuitGuard::powerOff);
     connect(sessionEnd, &SessionEnd::terminateNow, m_quitGuard.get(), &QuitGuard::requestTermination);
+    connect(sessionEnd, &SessionEnd::killed, this, [] { QCoreApplication::exit(1); });
 
     // Blocked apps are warned as they start or come to the front (the
     // blocker follows the workspace), and those that already run at once.

@@ -31,11 +31,20 @@ Outcome run(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         urls << QString::fromLocal8Bit(argv[i]);
 
-    const std::unique_ptr<AppInstance> instance = LinuxPlatform::appInstance();
+    std::unique_ptr<AppInstance> instance = LinuxPlatform::appInstance();
     switch (instance->claim()) {
     case AppInstance::Claim::Primary:
+        if (LinuxPlatform::handOverToUnit(instance, argc, argv, urls))
+            return {};
         break;
     case AppInstance::Claim::AnotherRuns: {
+        // The unit's process does not leave: the manager would start it
+        // again and again.
+        if (LinuxPlatform::isUnitProcess()) {
+            if (!LinuxPlatform::waitForClaim(*instance, argc, argv))
+                return {};
+            break;
+        }
         // Another Inkfence runs: hand it the URLs (a URL-scheme handler
         // starts us with one), or without any ask it to show a window, and
         // leave.
@@ -75,7 +84,13 @@ Outcome run(int argc, char *argv[])
     instance->listen(); // without it Inkfence still runs; only hand-overs fail
     delegate.launch();
     delegate.openUrls(urls);
+    LinuxPlatform::serviceReady();
     const int status = QApplication::exec();
+    // Status 0 is a quit the guard granted or the session's end; a SIGTERM
+    // outside it ends with a failure, and the service manager restarts us.
+    // An update's relaunch keeps this process, and the manager with it.
+    if (status == 0 && !delegate.relaunchProgram())
+        LinuxPlatform::endForGood();
     return {status, delegate.relaunchProgram()};
 }
 

@@ -139,6 +139,8 @@ private:
     void armDayWatch();
     void watchDay();
     void signInPageNotOpened(const QUrl &page, const std::function<void()> &notOpened);
+    QString countsPath() const;
+    void restoreCounts();
 
     Services m_s;
     Count m_count = 0;

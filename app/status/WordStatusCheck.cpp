@@ -9,8 +9,10 @@
 #include "platform/TokenStore.h"
 #include "platform/UrlOpener.h"
 #include "platform/SystemEvents.h"
+#include "status/DayCounts.h"
 #include "time/Clock.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 #include <utility>
@@ -20,9 +22,27 @@ const QString signedOutMessage = QStringLiteral("Signed out of Quillstreak. Sign
 const QString badDayMessage = QStringLiteral("Quillstreak didn't accept this computer's date. Check the clock.");
 } // namespace
 
+QString WordStatus::countsPath() const
+{
+    // Beside today's kept rules, in Inkfence's state folder.
+    return QFileInfo(m_s.config.todayPath()).absolutePath() + QStringLiteral("/counts.json");
+}
+
+void WordStatus::restoreCounts()
+{
+    const std::optional<DayCounts> stored = DayCounts::read(countsPath());
+    if (!stored || stored->day != m_s.clock.todayKey())
+        return;
+    m_count = stored->words;
+    m_minutesCount = stored->minutes;
+    m_countDay = stored->day;
+}
+
 void WordStatus::start(SystemEvents *events)
 {
     m_token = m_s.tokens.read(m_s.server);
+    if (m_token)
+        restoreCounts();
     if (events) {
         connect(events, &SystemEvents::woke, this, [this] {
             watchDay();
@@ -119,6 +139,7 @@ void WordStatus::apply(const FetchOutcome &outcome, const QDateTime &arrived)
         }
         m_countDay = today.day;
         m_lastError.reset();
+        DayCounts{m_countDay, m_count, m_minutesCount}.write(countsPath());
     } else if (const auto *tooSoon = std::get_if<Fetch::TooSoon>(&outcome)) {
         m_schedule.recordTooSoon(tooSoon->retryAfter, arrived);
     } else if (const auto *failed = std::get_if<Fetch::Failed>(&outcome)) {
@@ -183,6 +204,8 @@ void WordStatus::forgetToken()
 {
     m_s.tokens.remove(m_s.server);
     m_token.reset();
+    // Another account's counts must not come back with the next sign-in.
+    DayCounts::forget(countsPath());
     m_count = 0;
     m_minutesCount = 0;
     m_countDay.clear();

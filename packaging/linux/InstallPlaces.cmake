@@ -15,6 +15,18 @@ configure_file("${INKFENCE_PACKAGING_SOURCE}/com.quillstreak.inkfence.service.in
     "${work}/com.quillstreak.inkfence.service" @ONLY)
 file(INSTALL "${work}/com.quillstreak.inkfence.service" DESTINATION "${prefix}/${INKFENCE_DATADIR}/dbus-1/services")
 
+# The user unit that brings Inkfence back after a kill. The manager reads
+# /usr/lib/systemd/user, and $XDG_DATA_HOME and $XDG_DATA_DIRS under
+# systemd/user, where an install to ~/.local or /usr/local lands.
+set(INKFENCE_UNIT_EXEC "${prefix}/${INKFENCE_BINDIR}/inkfence")
+configure_file("${INKFENCE_PACKAGING_SOURCE}/inkfence.service.in" "${work}/inkfence.service" @ONLY)
+if(prefix STREQUAL "/usr")
+    set(units "${prefix}/lib/systemd/user")
+else()
+    set(units "${prefix}/${INKFENCE_DATADIR}/systemd/user")
+endif()
+file(INSTALL "${work}/inkfence.service" DESTINATION "${units}")
+
 # One native-messaging host manifest for the whole system, naming the
 # installed host.
 set(manifests "${prefix}/${INKFENCE_DATADIR}/inkfence/native-messaging-hosts")

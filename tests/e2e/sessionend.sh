@@ -8,6 +8,7 @@
 set -euo pipefail
 
 source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/traymenu.sh"
 
 work=$(mktemp -d)
 pids=()
@@ -41,15 +42,7 @@ pids+=("$app")
 expect RegisterClient || { cat "$work/app.log" >&2; fail "Inkfence did not register with the session manager"; }
 echo "registered with the session manager"
 
-# The first Inkfence window among the tray's. awk reads to the end, so no
-# writer before it dies of SIGPIPE under pipefail.
-tray_icon() {
-    xwininfo -root -tree | awk '/"panel"/ {panel = NR}
-        panel && NR <= panel + 8 && tolower($0) ~ /inkfence/ && !id {id = $1}
-        END {if (!id) exit 1; print id}'
-}
 wait_for 20 tray_icon || fail "no tray icon docked"
-icon=$(($(tray_icon)))
 
 tell "SaveYourself Both Checkpoint"
 expect SaveYourselfDone || fail "no answer to a checkpoint"
@@ -61,30 +54,8 @@ expect PingReply || fail "no answer to a ping"
 kill -0 "$app" 2>/dev/null || fail "a checkpoint or a cancelled logout ended Inkfence"
 echo "checkpoint and cancelled logout taken in"
 
-# Inkfence's own windows: the tray icon and menus are override-redirect, the
-# phrase window is managed by openbox.
-windows() { xdotool search --onlyvisible --class inkfence 2>/dev/null || true; }
-menu_open() {
-    local id
-    for id in $(windows); do
-        [[ $id != "$icon" && $(xwininfo -id "$id") == *"Override Redirect State: yes"* \
-            && $(xprop -id "$id" _NET_WM_WINDOW_TYPE) != *TOOLTIP* ]] && return 0
-    done
-    return 1
-}
-phrase_open() {
-    local id
-    for id in $(windows); do
-        [[ $(xwininfo -id "$id") == *"Override Redirect State: no"* ]] && return 0
-    done
-    return 1
-}
-
-eval "$(xdotool getwindowgeometry --shell "$icon")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-wait_for 10 menu_open || fail "the tray icon's menu did not open"
-xdotool key Up Return # the last item: Quit Inkfence…
-wait_for 20 phrase_open || fail "the quit item did not ask for the phrase"
+choose_quit || fail "the tray icon's menu did not open"
+wait_for 20 phrase_window || fail "the quit item did not ask for the phrase"
 kill -0 "$app" 2>/dev/null || fail "the quit item ended Inkfence without the phrase"
 echo "the quit item asks for the phrase"
 

@@ -69,6 +69,7 @@ manifest=com.quillstreak.inkfence.json
 shared_manifest=/usr/share/inkfence/native-messaging-hosts/$manifest
 {
     echo "./usr/bin/inkfence"
+    echo "./usr/lib/systemd/user/inkfence.service"
     echo "./usr/libexec/inkfence/inkfence-browser-host"
     echo "./usr/share/applications/com.quillstreak.inkfence.desktop"
     echo "./usr/share/dbus-1/services/com.quillstreak.inkfence.service"

@@ -23,7 +23,8 @@ enum class Step {
     Logout,           // SaveYourself with shutdown, answered
     LogoutCancelled,  // ShutdownCancelled
     LogindPowerOff,   // PrepareForShutdown(true)
-    Sigterm,
+    Sigterm,          // from anyone
+    ManagerEnding,    // the user manager stops the graphical session
 };
 Q_DECLARE_METATYPE(QList<Step>)
 
@@ -48,7 +49,8 @@ private:
         PhraseGate gate{*f.status, f.config};
         int terminations = 0;
         QuitGuard guard{*f.status, gate, [this] { ++terminations; }};
-        SessionEndWatcher watcher;
+        bool managerEnding = false;
+        SessionEndWatcher watcher{[this] { return managerEnding; }};
 
         Rig()
         {
@@ -60,7 +62,7 @@ private:
     };
 
     // Sends one step and returns once the application has taken it in.
-    bool take(Step step, QSignalSpy &ending, QSignalSpy &terminate)
+    bool take(Rig &r, Step step, QSignalSpy &ending, QSignalSpy &terminate, QSignalSpy &killed)
     {
         switch (step) {
         case Step::Checkpoint:
@@ -82,9 +84,13 @@ private:
             return m_logind.send(signal) && QTest::qWaitFor([&] { return ending.count() > before; }, 20000);
         }
         case Step::Sigterm: {
-            const int before = int(terminate.count());
-            return ::raise(SIGTERM) == 0 && QTest::qWaitFor([&] { return terminate.count() > before; }, 20000);
+            const qsizetype before = terminate.count() + killed.count();
+            return ::raise(SIGTERM) == 0
+                && QTest::qWaitFor([&] { return terminate.count() + killed.count() > before; }, 20000);
         }
+        case Step::ManagerEnding:
+            r.managerEnding = true;
+            return true;
         }
         return false;
     }
@@ -111,19 +117,24 @@ private Q_SLOTS:
         QTest::addColumn<QList<Step>>("steps");
         QTest::addColumn<bool>("sessionEnds"); // every later quit skips the phrase
         QTest::addColumn<bool>("endsAtOnce");  // and the app is asked to end now
+        QTest::addColumn<bool>("killed");      // ends as after a crash, to be started again
 
         // Saving is no sign of an end: checkpoints come at any time, and a
         // logout may still be cancelled by another client or the user.
-        QTest::newRow("checkpoint") << QList{Step::Checkpoint} << false << false;
-        QTest::newRow("checkpoint, commit only") << QList{Step::CommitCheckpoint} << false << false;
-        QTest::newRow("logout, then cancelled") << QList{Step::Logout, Step::LogoutCancelled} << false << false;
+        QTest::newRow("checkpoint") << QList{Step::Checkpoint} << false << false << false;
+        QTest::newRow("checkpoint, commit only") << QList{Step::CommitCheckpoint} << false << false << false;
+        QTest::newRow("logout, then cancelled") << QList{Step::Logout, Step::LogoutCancelled} << false << false << false;
         QTest::newRow("two checkpoints and a cancelled logout")
-            << QList{Step::Checkpoint, Step::Logout, Step::LogoutCancelled, Step::Checkpoint} << false << false;
+            << QList{Step::Checkpoint, Step::Logout, Step::LogoutCancelled, Step::Checkpoint} << false << false << false;
         // The system really ending the session.
-        QTest::newRow("logind: power-off") << QList{Step::LogindPowerOff} << true << false;
-        QTest::newRow("SIGTERM") << QList{Step::Sigterm} << true << true;
+        QTest::newRow("logind: power-off") << QList{Step::LogindPowerOff} << true << false << false;
+        QTest::newRow("SIGTERM after power-off") << QList{Step::LogindPowerOff, Step::Sigterm} << true << true << false;
+        QTest::newRow("SIGTERM while the graphical session stops")
+            << QList{Step::ManagerEnding, Step::Sigterm} << true << true << false;
+        // Anyone of the user's can send SIGTERM: no way out, but a crash.
+        QTest::newRow("SIGTERM") << QList{Step::Sigterm} << false << false << true;
         QTest::newRow("SIGTERM after a cancelled logout")
-            << QList{Step::Logout, Step::LogoutCancelled, Step::Sigterm} << true << true;
+            << QList{Step::Logout, Step::LogoutCancelled, Step::Sigterm} << false << false << true;
     }
 
     void quitWhileBlockingAfter()
@@ -131,13 +142,16 @@ private Q_SLOTS:
         QFETCH(QList<Step>, steps);
         QFETCH(bool, sessionEnds);
         QFETCH(bool, endsAtOnce);
+        QFETCH(bool, killed);
 
         Rig r;
         QVERIFY(r.f.status->blocking());
         QSignalSpy ending(&r.watcher, &SessionEndWatcher::sessionEnding);
         QSignalSpy terminate(&r.watcher, &SessionEndWatcher::terminateNow);
+        QSignalSpy crash(&r.watcher, &SessionEndWatcher::killed);
         for (Step step : steps)
-            QVERIFY(take(step, ending, terminate));
+            QVERIFY(take(r, step, ending, terminate, crash));
+        QCOMPARE(crash.count(), killed ? 1 : 0);
 
         QCOMPARE(ending.count(), sessionEnds ? 1 : 0);
         QCOMPARE(terminate.count(), endsAtOnce ? 1 : 0);

@@ -25,6 +25,13 @@ struct EngineFixture {
         , scheduler(clock)
         , config(clock, dir.filePath(QStringLiteral("Inkfence/config.json")))
     {
+        restart();
+    }
+
+    // A new engine on the same files, keyring and service, as after
+    // Inkfence is started again; not started yet.
+    void restart()
+    {
         status = std::make_unique<WordStatus>(WordStatus::Services{config, clock, scheduler, http, tokens, &panel, &urls,
                                                                    FocusServer::production(), [this] { return deviceName; }});
         QObject::connect(status.get(), &WordStatus::changed, status.get(), [this] { ++announcements; });

@@ -12,7 +12,9 @@
 #include "platform/linux/desktop/DesktopUrlOpener.h"
 #include "platform/linux/FreedesktopNotifications.h"
 #include "platform/linux/desktop/SessionEndWatcher.h"
+#include "platform/linux/desktop/ServiceNotifier.h"
 #include "platform/linux/desktop/SingleInstance.h"
+#include "platform/linux/desktop/UserUnit.h"
 #include "platform/linux/gui/DesktopTrayHost.h"
 #include "platform/linux/gui/PortalColorScheme.h"
 #include "platform/linux/QtPlatformChoice.h"
@@ -27,10 +29,16 @@
 #include <QProcessEnvironment>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <csignal>
 
 namespace LinuxPlatform {
 
 namespace {
+
+// How soon a unit's Inkfence takes over from one that ended.
+constexpr int claimPollMs = 250;
 
 // The browsers learn where the native host is from the manifests, written
 // afresh at every start so that a moved Inkfence is found again, except
@@ -70,7 +78,13 @@ Platform services()
     p.tokens = std::make_unique<SecretServiceTokenStore>();
     p.systemEvents = std::make_unique<LinuxSystemEvents>();
     p.urls = std::make_unique<DesktopUrlOpener>();
-    p.sessionEnd = std::make_unique<SessionEndWatcher>();
+    // Only the unit's own process is stopped by the manager at a logout.
+    const bool underUnit = UserUnit::runningUnderUnit();
+    p.sessionEnd = std::make_unique<SessionEndWatcher>(underUnit ? &UserUnit::sessionEnding : std::function<bool()>());
+    // A SIGTERM outside the session's end is a kill to come back from, even
+    // when it comes as a stop through the manager, which would not restart.
+    if (underUnit)
+        QObject::connect(p.sessionEnd.get(), &SessionEnd::killed, p.sessionEnd.get(), [] { UserUnit::undoStop(); });
     p.colorScheme = std::make_unique<PortalColorScheme>();
     p.windowSystem = std::make_unique<XcbWindowSystem>();
     p.workspace = std::make_unique<ProcWorkspace>();
@@ -85,6 +99,61 @@ Platform services()
     if (qpa.startsWith(QLatin1String("wayland")))
         p.notifications = std::make_unique<FreedesktopNotifications>();
     return p;
+}
+
+bool handOverToUnit(std::unique_ptr<AppInstance> &instance, int argc, char *argv[], const QStringList &urls)
+{
+    if (UserUnit::runningUnderUnit())
+        return false;
+    QCoreApplication app(argc, argv);
+    if (!UserUnit::hasUnitFor(QCoreApplication::applicationFilePath()))
+        return false;
+    // The unit's Inkfence must be able to claim what this one holds.
+    instance.reset();
+    const bool started = UserUnit::start();
+    instance = appInstance();
+    if (instance->claim() == AppInstance::Claim::Primary) {
+        if (!started)
+            return false; // runs here, as where no user manager is
+        instance.reset();
+        return true; // the unit's Inkfence started and ended at once
+    }
+    return urls.isEmpty() || instance->forward(urls);
+}
+
+bool isUnitProcess()
+{
+    return UserUnit::runningUnderUnit();
+}
+
+bool waitForClaim(AppInstance &instance, int argc, char *argv[])
+{
+    if (!UserUnit::runningUnderUnit())
+        return false;
+    QCoreApplication app(argc, argv);
+    ServiceNotifier notifier;
+    notifier.ready();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&instance] {
+        if (instance.claim() == AppInstance::Claim::Primary)
+            QCoreApplication::quit();
+    });
+    poll.start(claimPollMs);
+    QCoreApplication::exec();
+    return !UserUnit::stopQueued();
+}
+
+void serviceReady()
+{
+    auto *notifier = new ServiceNotifier(QCoreApplication::instance());
+    notifier->ready();
+}
+
+void endForGood()
+{
+    // The stop's SIGTERM finds this process already on its way out.
+    std::signal(SIGTERM, SIG_IGN);
+    UserUnit::stop();
 }
 
 } // namespace LinuxPlatform

@@ -22,4 +22,33 @@ std::optional<QByteArray> qtPlatform();
 // Needs the application object (D-Bus, the session manager, signals).
 Platform services();
 
+// Before the application object exists, in the process that claimed to be
+// the one Inkfence: where the session's user manager has our unit, and this
+// is not the unit's own process, starts the unit in this process's place
+// and hands it `urls`. `instance` is given up on the way. True when the
+// caller should exit; false to run here (no user manager, no unit of this
+// program, or it did not start).
+bool handOverToUnit(std::unique_ptr<AppInstance> &instance, int argc, char *argv[], const QStringList &urls);
+
+// Before the application object exists, in the unit's own process when
+// another Inkfence holds the claim (one started by hand while the unit was
+// not there): exiting would have the manager start us again and again, so
+// this waits for the claim instead, ready as far as the manager is
+// concerned and feeding its watchdog. True once this process holds the
+// claim and should run; false to exit: not the unit's process, or the other
+// Inkfence's granted quit stopped the unit before it let go.
+bool waitForClaim(AppInstance &instance, int argc, char *argv[]);
+
+// This process is the one the session's user manager runs as our unit.
+bool isUnitProcess();
+
+// Once Inkfence runs and blocks: tells the user manager, when it started
+// this process, that it is ready, and feeds its watchdog from now on.
+void serviceReady();
+
+// After an end that may stay (a granted quit or the session's end): the
+// unit is stopped, so that the manager does not start Inkfence again, nor
+// lets a unit's Inkfence waiting for the claim take over.
+void endForGood();
+
 } // namespace LinuxPlatform

@@ -4,8 +4,9 @@
 
 #include <QDBusConnection>
 
-SessionEndWatcher::SessionEndWatcher(QObject *parent)
+SessionEndWatcher::SessionEndWatcher(std::function<bool()> managerEnding, QObject *parent)
     : SessionEnd(parent)
+    , m_managerEnding(std::move(managerEnding))
 {
     QDBusConnection system = QDBusConnection::systemBus();
     if (system.isConnected())
@@ -13,14 +14,24 @@ SessionEndWatcher::SessionEndWatcher(QObject *parent)
                        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForShutdown"), this,
                        SLOT(prepareForShutdown(bool)));
     auto *termination = new TerminationSignals(this);
-    connect(termination, &TerminationSignals::terminationRequested, this, [this] {
-        Q_EMIT sessionEnding();
-        Q_EMIT terminateNow();
-    });
+    connect(termination, &TerminationSignals::terminationRequested, this, &SessionEndWatcher::terminationRequested);
 }
 
 void SessionEndWatcher::prepareForShutdown(bool starting)
 {
-    if (starting)
-        Q_EMIT sessionEnding();
+    if (!starting)
+        return;
+    m_shutdown = true;
+    Q_EMIT sessionEnding();
+}
+
+void SessionEndWatcher::terminationRequested()
+{
+    if (!m_shutdown && !(m_managerEnding && m_managerEnding())) {
+        Q_EMIT killed();
+        return;
+    }
+    if (!m_shutdown)
+        Q_EMIT sessionEnding(); // once: power-off has said it already
+    Q_EMIT terminateNow();
 }

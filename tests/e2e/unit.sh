@@ -164,4 +164,8 @@ wait_for 10 panel_says "Distraction is blocked" || fail "the unit's Inkfence did
 wait_for 10 ended "$app" || fail "the unit's Inkfence did not quit the blocked app"
 [[ $(main_pid) == "$pid" && $(restarts) == 0 ]] \
     || fail "the unit's Inkfence was restarted while it waited ($(restarts) restarts)"
+# Its wait must not cost it the session bus, where links reach it.
+gdbus call --session --dest com.quillstreak.inkfence --object-path /com/quillstreak/inkfence \
+    --method org.freedesktop.Application.Activate '{}' >/dev/null \
+    || fail "the unit's Inkfence that waited is not on the session bus"
 echo "beside another Inkfence: waited, no restarts, took over once it was killed"

@@ -107,12 +107,18 @@ void AppDelegate::launch()
 
     // Power-off, restart and the session's own SIGTERM let the quit through;
     // the session manager's Die at logout ends the event loop by itself. Any
-    // other SIGTERM ends the run as a failure, which the service manager
-    // answers with a new Inkfence.
+    // other SIGTERM while blocking ends the run as a failure, which the
+    // service manager answers with a new Inkfence; when nothing is blocked it
+    // is a quit like the menu's, which needs no phrase then.
     SessionEnd *sessionEnd = m_s.platform.sessionEnd.get();
     connect(sessionEnd, &SessionEnd::sessionEnding, m_quitGuard.get(), &QuitGuard::powerOff);
     connect(sessionEnd, &SessionEnd::terminateNow, m_quitGuard.get(), &QuitGuard::requestTermination);
-    connect(sessionEnd, &SessionEnd::killed, this, [] { QCoreApplication::exit(1); });
+    connect(sessionEnd, &SessionEnd::killed, this, [this] {
+        if (m_status.blocking())
+            QCoreApplication::exit(1);
+        else
+            m_quitGuard->requestTermination();
+    });
 
     // Blocked apps are warned as they start or come to the front (the
     // blocker follows the workspace), and those that already run at once.

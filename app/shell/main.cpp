@@ -87,10 +87,13 @@ Outcome run(int argc, char *argv[])
     LinuxPlatform::serviceReady();
     const int status = QApplication::exec();
     // Status 0 is a quit the guard granted or the session's end; a SIGTERM
-    // outside it ends with a failure, and the service manager restarts us.
+    // outside it while blocking ends with a failure, and the service manager
+    // restarts us, even when the SIGTERM came with a user's stop of the unit.
     // An update's relaunch keeps this process, and the manager with it.
     if (status == 0 && !delegate.relaunchProgram())
         LinuxPlatform::endForGood();
+    else if (status != 0)
+        LinuxPlatform::comeBack();
     return {status, delegate.relaunchProgram()};
 }
 

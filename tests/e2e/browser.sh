@@ -54,9 +54,13 @@ start_inkfence() { # log name
     pids+=($app)
     wait_for 20 docked || { cat "$work/$1" >&2; fail "no tray icon docked"; }
 }
+# Always blocking here: a user's SIGTERM ends the run as a failure (1), for
+# the service manager to start Inkfence again; a crash would say otherwise.
 stop_inkfence() {
     kill -TERM "$app"
-    wait "$app" || fail "Inkfence exited with status $?"
+    local status=0
+    wait "$app" || status=$?
+    ((status == 1)) || fail "SIGTERM while blocking: Inkfence exited with status $status, not 1"
 }
 
 chromium=""

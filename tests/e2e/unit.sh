@@ -4,9 +4,9 @@
 # (past a short watchdog) and a user's `systemctl --user stop` each bring a
 # new Inkfence that blocks at once and quits a blocked app started meanwhile;
 # the graphical session's end, Quit with the phrase typed while blocking, and
-# Quit once the goal is met each stop it for good; beside an Inkfence of
-# another install the unit waits for it. ROUNDS=n measures SIGKILL
-# to the tray icon and to the first blocked app quit n times instead.
+# Quit or a user's stop once the goal is met each stop it for good; beside an
+# Inkfence of another install the unit waits for it. ROUNDS=n measures
+# SIGKILL to the tray icon and to the first blocked app quit n times instead.
 # Runs inside desktop-session.sh and user-manager.sh. Needs INKFENCE,
 # EMULATOR, FIXTURE_APP and UNIT (the unit for this build).
 set -euo pipefail
@@ -139,6 +139,13 @@ wait_for 10 ended "$pid" || fail "Quit did not end Inkfence once the goal was me
 stays_quit "Quit while not blocking" "$before"
 echo "Quit while not blocking: stopped, not restarted"
 
+# Still nothing blocked: a user's stop through the manager stays, as Quit.
+systemctl --user start inkfence.service
+before=$(restarts)
+timeout 10 systemctl --user stop inkfence.service || fail "a stop while nothing is blocked was cancelled"
+stays_quit "a stop while nothing is blocked" "$before"
+echo "a user's stop while nothing is blocked: stopped, not restarted"
+
 # An Inkfence started by hand from another install holds the claim when the
 # unit starts: the unit's Inkfence waits for it, with no restart loop, and
 # takes over, blocking, once it is killed.
@@ -157,4 +164,8 @@ wait_for 10 panel_says "Distraction is blocked" || fail "the unit's Inkfence did
 wait_for 10 ended "$app" || fail "the unit's Inkfence did not quit the blocked app"
 [[ $(main_pid) == "$pid" && $(restarts) == 0 ]] \
     || fail "the unit's Inkfence was restarted while it waited ($(restarts) restarts)"
+# Its wait must not cost it the session bus, where links reach it.
+gdbus call --session --dest com.quillstreak.inkfence --object-path /com/quillstreak/inkfence \
+    --method org.freedesktop.Application.Activate '{}' >/dev/null \
+    || fail "the unit's Inkfence that waited is not on the session bus"
 echo "beside another Inkfence: waited, no restarts, took over once it was killed"

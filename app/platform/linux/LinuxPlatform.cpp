@@ -79,12 +79,8 @@ Platform services()
     p.systemEvents = std::make_unique<LinuxSystemEvents>();
     p.urls = std::make_unique<DesktopUrlOpener>();
     // Only the unit's own process is stopped by the manager at a logout.
-    const bool underUnit = UserUnit::runningUnderUnit();
-    p.sessionEnd = std::make_unique<SessionEndWatcher>(underUnit ? &UserUnit::sessionEnding : std::function<bool()>());
-    // A SIGTERM outside the session's end is a kill to come back from, even
-    // when it comes as a stop through the manager, which would not restart.
-    if (underUnit)
-        QObject::connect(p.sessionEnd.get(), &SessionEnd::killed, p.sessionEnd.get(), [] { UserUnit::undoStop(); });
+    p.sessionEnd = std::make_unique<SessionEndWatcher>(UserUnit::runningUnderUnit() ? &UserUnit::sessionEnding
+                                                                                     : std::function<bool()>());
     p.colorScheme = std::make_unique<PortalColorScheme>();
     p.windowSystem = std::make_unique<XcbWindowSystem>();
     p.workspace = std::make_unique<ProcWorkspace>();
@@ -147,6 +143,12 @@ void serviceReady()
 {
     auto *notifier = new ServiceNotifier(QCoreApplication::instance());
     notifier->ready();
+}
+
+void comeBack()
+{
+    if (UserUnit::runningUnderUnit())
+        UserUnit::undoStop();
 }
 
 void endForGood()

@@ -46,6 +46,11 @@ bool isUnitProcess();
 // this process, that it is ready, and feeds its watchdog from now on.
 void serviceReady();
 
+// After an end as a failure (a kill while blocking): a stop of the unit
+// through the manager (a user's `systemctl --user stop`), which would not
+// restart, is turned into a restart, so that ending does not end the block.
+void comeBack();
+
 // After an end that may stay (a granted quit or the session's end): the
 // unit is stopped, so that the manager does not start Inkfence again, nor
 // lets a unit's Inkfence waiting for the claim take over.

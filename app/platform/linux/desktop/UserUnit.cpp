@@ -21,11 +21,33 @@ const QString managerInterface = u"org.freedesktop.systemd1.Manager"_s;
 // Bounded: a hung manager must not hang Inkfence's start or end.
 constexpr int callMs = 5000;
 
+// A session bus connection of our own for each use. Qt closes its default
+// one for good with the application object that opened it, and the
+// hand-over and the wait for the claim run under a short-lived one before
+// Inkfence's own, which needs the bus for everything else.
+class Bus {
+public:
+    Bus()
+        : m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"inkfence-user-unit"_s))
+    {
+    }
+    ~Bus() { QDBusConnection::disconnectFromBus(m_connection.name()); }
+    Bus(const Bus &) = delete;
+    Bus &operator=(const Bus &) = delete;
+
+    bool isConnected() const { return m_connection.isConnected(); }
+    QDBusConnection &connection() { return m_connection; }
+
+private:
+    QDBusConnection m_connection;
+};
+
 QDBusMessage callManager(const QString &method, const QVariantList &arguments)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, managerInterface, method);
     call.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(call, QDBus::Block, callMs);
+    Bus bus;
+    return bus.connection().call(call, QDBus::Block, callMs);
 }
 
 // systemctl reaches the manager the same way as we do, through the session's
@@ -65,7 +87,7 @@ std::optional<QString> execProgram(const QString &shown)
 
 bool hasUnitFor(const QString &program)
 {
-    if (!QDBusConnection::sessionBus().isConnected())
+    if (!Bus().isConnected())
         return false;
     const std::optional<QString> shown = systemctl({u"show"_s, u"--property=ExecStart"_s, u"--value"_s, name()}, callMs);
     return shown && execProgram(*shown) == program;
@@ -84,14 +106,17 @@ bool stop()
 
 bool sessionEnding()
 {
-    if (!QDBusConnection::sessionBus().isConnected())
-        return false;
-    // The manager's own end: it stops every unit, ours with them.
-    QDBusInterface properties(service, path, u"org.freedesktop.DBus.Properties"_s, QDBusConnection::sessionBus());
-    properties.setTimeout(callMs);
-    const QDBusReply<QDBusVariant> state = properties.call(u"Get"_s, managerInterface, u"SystemState"_s);
-    if (state.isValid() && state.value().variant().toString() == u"stopping"_s)
-        return true;
+    {
+        Bus bus;
+        if (!bus.isConnected())
+            return false;
+        // The manager's own end: it stops every unit, ours with them.
+        QDBusInterface properties(service, path, u"org.freedesktop.DBus.Properties"_s, bus.connection());
+        properties.setTimeout(callMs);
+        const QDBusReply<QDBusVariant> state = properties.call(u"Get"_s, managerInterface, u"SystemState"_s);
+        if (state.isValid() && state.value().variant().toString() == u"stopping"_s)
+            return true;
+    }
     // A logout stops graphical-session.target; PartOf= queues our stop in the
     // same transaction, and After= runs ours first, so while we are being
     // stopped the target's stop job still waits in the queue.
@@ -100,8 +125,6 @@ bool sessionEnding()
 
 bool stopQueued(const QString &unit)
 {
-    if (!QDBusConnection::sessionBus().isConnected())
-        return false;
     const QDBusMessage reply = callManager(u"ListJobs"_s, {});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;

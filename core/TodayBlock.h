@@ -25,8 +25,8 @@ struct TodayBlock {
     };
     // What of `file` may apply on `today`: everything, unless these rules
     // are today's; then every rule the file loosens is put back as it was:
-    // apps, sites and recorded programs removed, a goal lowered or a lower
-    // one waiting for today, Always on or today's block turned off, setup
-    // undone, today's sprint dropped or changed, the warning time raised.
+    // apps or sites removed, a goal lowered or a lower one waiting for
+    // today, Always on or today's block turned off, setup undone, today's
+    // sprint dropped or changed, the warning time raised.
     Held hold(const Config &file, const QString &today) const;
 };

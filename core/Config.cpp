@@ -36,6 +36,8 @@ QJsonObject Config::toJson() const
     if (sprint)
         o.insert(QStringLiteral("sprint"), sprint->toJson());
     o.insert(QStringLiteral("blockedApps"), QJsonArray::fromStringList(blockedApps));
+    if (!blockedAppPrograms.isEmpty())
+        o.insert(QStringLiteral("blockedAppPrograms"), ProgramsRecord::toJson(blockedAppPrograms));
     o.insert(QStringLiteral("blockedDomains"), QJsonArray::fromStringList(blockedDomains));
     o.insert(QStringLiteral("warningSeconds"), warningSeconds);
     if (pendingWarningSeconds)
@@ -125,10 +127,13 @@ std::optional<Config> Config::fromJson(const QByteArray &bytes)
     if (!ok)
         return std::nullopt;
 
-    // These two fall back on their own; the rest of the file stays in force.
+    // These fall back on their own; the rest of the file stays in force.
     if (const QJsonValue v = o.value(QStringLiteral("blocking")); !v.isUndefined() && !v.isNull())
         c.blocking = BlockingDay::fromJson(v).value_or(BlockingDay{});
     if (const QJsonValue v = o.value(QStringLiteral("sprint")); !v.isUndefined() && !v.isNull())
         c.sprint = Sprint::fromJson(v);
+    // A damaged record is found again from the desktop entries at start.
+    if (const QJsonValue v = o.value(QStringLiteral("blockedAppPrograms")); !v.isUndefined() && !v.isNull())
+        c.blockedAppPrograms = ProgramsRecord::fromJson(v).value_or(ProgramsById{});
     return c;
 }

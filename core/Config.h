@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppPrograms.h"
 #include "BlockingDay.h"
 #include "DailyGoal.h"
 #include "Sprint.h"
@@ -24,6 +25,8 @@ struct Config {
     BlockingDay blocking;
     std::optional<Sprint> sprint;
     QStringList blockedApps = defaultBlockedApps();
+    // The programs of the listed apps, recorded as each was listed.
+    ProgramsById blockedAppPrograms;
     QStringList blockedDomains = defaultBlockedDomains();
     Count warningSeconds = 10;
     // A longer warning chosen while blocking, and the day it takes effect.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppPrograms.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -53,6 +55,13 @@ public:
     // Starts the app, handing it the addresses given; false when it could
     // not be started.
     virtual bool open(const QString &id, const QStringList &urls = {}) = 0;
+
+    // What the app runs, by every desktop entry of its id: the record kept
+    // when it is listed. Empty when nothing of it is installed.
+    virtual AppPrograms programsOf(const QString &id) const = 0;
+    // The apps whose instances must be known by what they run, whatever
+    // they are called or started by, with the programs recorded for them.
+    virtual void watchPrograms(const ProgramsById &apps) = 0;
 
 Q_SIGNALS:
     // An app instance started: once per instance, as soon as it is known

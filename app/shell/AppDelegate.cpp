@@ -3,6 +3,7 @@
 #include "enforcement/AppBlocker.h"
 #include "enforcement/BrowserAccess.h"
 #include "enforcement/BrowserWatcher.h"
+#include "enforcement/ListedPrograms.h"
 #include "enforcement/NotificationPanel.h"
 #include "enforcement/WarningPanel.h"
 #include "phrase/PhraseGate.h"
@@ -57,6 +58,10 @@ void AppDelegate::launch()
         m_panel = std::make_unique<WarningPanel>(m_status, *m_s.platform.urls, m_s.scheduler,
                                                  *m_s.platform.windowSystem);
     m_status.setPanel(m_panel.get());
+    // Listed apps are known by what they run before anything is enforced;
+    // a list from before programs were recorded gets its record now.
+    m_listedPrograms = std::make_unique<ListedPrograms>(m_config, *m_s.platform.workspace);
+    m_listedPrograms->update();
     m_blocker = std::make_unique<AppBlocker>(AppBlocker::Services{m_status, m_config, *m_s.platform.workspace, *m_panel,
                                                                   m_s.scheduler, m_s.clock});
     Workspace &workspace = *m_s.platform.workspace;

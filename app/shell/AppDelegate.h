@@ -17,6 +17,7 @@ class BrowserAccess;
 class BrowserWatcher;
 class Clock;
 class HttpClient;
+class ListedPrograms;
 class PanelPresenter;
 class PhraseGate;
 class QMessageBox;
@@ -110,6 +111,7 @@ private:
     ConfigStore m_config;
     WordStatus m_status;
     std::unique_ptr<PanelPresenter> m_panel; // the floating panel, or desktop notifications
+    std::unique_ptr<ListedPrograms> m_listedPrograms;
     std::unique_ptr<AppBlocker> m_blocker;
     std::unique_ptr<BrowserAccess> m_browserAccess;
     std::unique_ptr<BrowserWatcher> m_browsers;

@@ -51,6 +51,11 @@ private Q_SLOTS:
         QTest::newRow("sprint with two kinds")
             << R"({"goal":800,"blockedApps":["a"],"blocking":{"alwaysOn":true},"sprint":{"day":"1","kind":{"words":{"target":1,"baseline":0},"minutes":{"total":1,"endsAt":0}}}})"_ba
             << false;
+        QTest::newRow("programs record a list")
+            << R"({"goal":800,"blockedApps":["a"],"blocking":{"alwaysOn":true},"blockedAppPrograms":["x"]})"_ba << false;
+        QTest::newRow("programs record with a number for a path")
+            << R"({"goal":800,"blockedApps":["a"],"blocking":{"alwaysOn":true},"blockedAppPrograms":{"a":{"paths":[1],"buildIds":[]}}})"_ba
+            << false;
     }
     void damagedRecordsFallBackAlone()
     {
@@ -60,6 +65,7 @@ private Q_SLOTS:
         QCOMPARE(c->goal, Count(800));
         QCOMPARE(c->blockedApps, QStringList{u"a"_s});
         QVERIFY(!c->sprint);
+        QVERIFY(c->blockedAppPrograms.isEmpty());
         const bool blockingDamaged = !bytes.contains("alwaysOn");
         const BlockingDay expected = blockingDamaged ? BlockingDay() : BlockingDay{true, std::nullopt, std::nullopt};
         QCOMPARE(c->blocking, expected);
@@ -79,6 +85,9 @@ private Q_SLOTS:
         c.blocking = BlockingDay{true, u"20250114"_s, std::nullopt};
         c.sprint = Sprint::writingMinutes(15, u"20250114"_s).settingBaseline(4);
         c.blockedApps = {u"com.hnc.Discord"_s};
+        c.blockedAppPrograms = {{u"com.hnc.Discord"_s,
+                                 AppPrograms{{u"/opt/discord/Discord"_s, u"/usr/lib/discord/Discord"_s},
+                                             {u"5f1c0a9e"_s}}}};
         c.blockedDomains = {};
         c.warningSeconds = 30;
         c.mockWords = 12;

@@ -39,6 +39,9 @@ public:
         return true;
     }
 
+    AppPrograms programsOf(const QString &id) const override { return programs.value(id); }
+    void watchPrograms(const ProgramsById &apps) override { watched = apps; }
+
     // Starts the app (once) and tells whoever listens.
     void launch(const RunningApp &app)
     {
@@ -63,4 +66,6 @@ public:
     QList<RunningApp> forceTerminated;
     QList<RunningApp> terminated;
     QList<Opened> opened;
+    ProgramsById programs; // what each installed app runs
+    ProgramsById watched;  // as the last watchPrograms said
 };

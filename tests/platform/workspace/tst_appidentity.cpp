@@ -6,6 +6,9 @@
 
 #include "ProcFixture.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +47,13 @@ ProcFixture::Process withEnvironment(const QByteArrayList &environment)
 
 const char uuid[] = "0b5e0a1c-9f4e-4c52-8e36-2d7f5c1a9b3e";
 
+// A session program as installed here: a root-owned file in a system
+// folder (the tests' session runs the message bus).
+QByteArray sessionProgram()
+{
+    return QFile::encodeName(QFileInfo(QStandardPaths::findExecutable(u"dbus-daemon"_s)).canonicalFilePath());
+}
+
 } // namespace
 
 class TestAppIdentity : public QObject {
@@ -74,6 +84,8 @@ private Q_SLOTS:
                                        "Exec=env GDK_BACKEND=x11 -u FOO /opt/envapp/envapp %U\n"},
             {u"org.gnome.Shell.desktop"_s, "[Desktop Entry]\nType=Application\nName=GNOME Shell\n"
                                            "Exec=/usr/bin/gnome-shell\n"},
+            {u"org.freedesktop.Bus.desktop"_s, "[Desktop Entry]\nType=Application\nName=Bus\nExec=" + sessionProgram()
+                                                   + "\n"},
         };
         for (const auto &[path, content] : entries)
             QVERIFY(writeDesktopEntry(data, path, content));
@@ -331,15 +343,21 @@ private Q_SLOTS:
                                                "GIO_LAUNCHED_DESKTOP_FILE=\xff.desktop"});
         QTest::newRow("environment garbage") << badEnvironment << QString();
 
-        // The session is never an app, whatever names it.
-        QTest::newRow("the shell, though an entry names it")
-            << process("/usr/bin/gnome-shell", {"/usr/bin/gnome-shell"}, "gnome-shell") << QString();
-        auto portal = inUnit("app-gnome-org.example.Editor-5.scope");
-        portal.exe = "/usr/libexec/xdg-desktop-portal-gnome";
-        portal.comm = "xdg-desktop-por";
-        QTest::newRow("a portal in an app's scope") << portal << QString();
+        // The session is never an app, whatever names it; a name is no
+        // session program.
+        QTest::newRow("the message bus, though an entry names it")
+            << process(sessionProgram(), {sessionProgram()}, "dbus-daemon") << QString();
+        auto busInScope = inUnit("app-gnome-org.example.Editor-5.scope");
+        busInScope.exe = sessionProgram();
+        busInScope.comm = "dbus-daemon";
+        QTest::newRow("the message bus in an app's scope") << busInScope << QString();
+        QTest::newRow("a program of the user's named like the shell")
+            << process("/home/ann/gnome-shell", {"gnome-shell"}, "gnome-shell") << u"org.gnome.Shell"_s;
         auto renamed = process("/usr/bin/editor", {"editor"}, "gnome-session-b");
-        QTest::newRow("a process that calls itself the session") << renamed << QString();
+        QTest::newRow("a process that calls itself the session") << renamed << u"org.example.Editor"_s;
+        auto unreadableSession = process({}, {}, "gnome-session-b");
+        unreadableSession.cgroup = "0::/app.slice/app-gnome-org.example.Editor-3.scope\n";
+        QTest::newRow("the session's kernel name, executable unreadable") << unreadableSession << QString();
     }
     void resolve()
     {

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,17 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A child of `parent` that runs `exe` (exec done); 0 when there is none.
+qint64 childRunning(qint64 parent, const QByteArray &exe)
+{
+    for (qint64 pid : ProcFs::pids(u"/proc"_s)) {
+        const auto stat = ProcFs::stat(u"/proc"_s, pid);
+        if (stat && stat->ppid == parent && ProcFs::exe(u"/proc"_s, pid) == exe)
+            return pid;
+    }
+    return 0;
+}
 
 const QString fixtureId = u"org.inkfence.FixtureApp"_s;
 constexpr int launchWaitMs = 10000;
@@ -158,40 +170,54 @@ private Q_SLOTS:
         QCOMPARE(child.state(), QProcess::Running);
     }
 
-    // A program of the session (here the fixture app through a link named as
-    // GNOME's shell) is never signalled, whatever id it is given: neither as
-    // an instance's lead nor under one.
+    // A program of the session (the message bus as the system installs it)
+    // is never signalled, whatever id it is given: neither as an instance's
+    // lead nor under one. A link of the user's named like the shell is an
+    // ordinary process.
     void theSessionIsNeverSignalled()
     {
+        const QString bus = QFileInfo(QStandardPaths::findExecutable(u"dbus-daemon"_s)).canonicalFilePath();
+        if (bus.isEmpty() || QFileInfo(bus).ownerId() != 0)
+            QSKIP("no message bus installed by the system");
+        QTemporaryDir sockets;
+        QVERIFY(sockets.isValid());
+        QProcess lead;
+        lead.start(bus, {u"--session"_s, u"--nofork"_s, u"--address=unix:path="_s + sockets.filePath(u"one"_s)});
+        QVERIFY(lead.waitForStarted());
+        auto stopLead = qScopeGuard([&] {
+            lead.kill();
+            lead.waitForFinished();
+        });
+        const auto leadStat = ProcFs::stat(u"/proc"_s, lead.processId());
+        QVERIFY(leadStat);
+        const RunningApp asApp{fixtureId, QString(), lead.processId(), leadStat->startTime};
+        QVERIFY(!m_workspace->forceTerminate(asApp));
+        QVERIFY(!m_workspace->terminate(asApp));
+        QVERIFY(!m_workspace->hasEnded(asApp));
+
+        // An app whose child is the bus: the app goes, the bus stays.
+        FixtureApp app(report());
+        QVERIFY(app.startWrapped(u"/bin/sh"_s, {u"-c"_s, u"\"$0\" --session --nofork --address=unix:path=\"$1\" & shift; exec \"$@\""_s,
+                                                bus, sockets.filePath(u"two"_s)}));
+        QVERIFY(app.waitReady());
+        qint64 child = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((child = childRunning(app.pid(), QFile::encodeName(bus))) > 0, 5000);
+        auto stopChild = qScopeGuard([&] { ::kill(pid_t(child), SIGKILL); });
+        const RunningApp running = *app.runningApp(fixtureId);
+        QVERIFY(m_workspace->forceTerminate(running));
+        QTRY_VERIFY_WITH_TIMEOUT(m_workspace->hasEnded(running), 5000);
+        QVERIFY(!isGone(child));
+
         QTemporaryDir bin;
         QVERIFY(bin.isValid());
         const QString shell = bin.filePath(u"gnome-shell"_s);
         QVERIFY(QFile::link(FixtureApp::program(), shell));
-
-        FixtureApp lead(report());
-        QVERIFY(lead.start({u"--survive-term"_s}, shell));
-        QVERIFY(lead.waitReady());
-        const RunningApp asApp = *lead.runningApp(fixtureId);
-        QVERIFY(!m_workspace->forceTerminate(asApp));
-        QVERIFY(!m_workspace->terminate(asApp));
-        QVERIFY(!m_workspace->hasEnded(asApp));
-        QVERIFY(!lead.reported("term " + QByteArray::number(lead.pid())));
-
-        // An app whose child is the shell: the app goes, the shell stays.
-        FixtureApp app(report());
-        const QString sessionReport = report();
-        QVERIFY(app.startWrapped(u"/bin/sh"_s, {u"-c"_s, u"\"$0\" --report \"$1\" --survive-term & shift; exec \"$@\""_s,
-                                                shell, sessionReport}));
-        QVERIFY(app.waitReady());
-        FixtureApp session(sessionReport);
-        QVERIFY(session.waitReady());
-        const auto sessionStat = ProcFs::stat(u"/proc"_s, session.pid());
-        QVERIFY(sessionStat);
-        QCOMPARE(sessionStat->ppid, app.pid());
-        const RunningApp running = *app.runningApp(fixtureId);
-        QVERIFY(m_workspace->forceTerminate(running));
-        QTRY_VERIFY_WITH_TIMEOUT(m_workspace->hasEnded(running), 5000);
-        QVERIFY(!isGone(session.pid()));
+        FixtureApp named(report());
+        QVERIFY(named.start({}, shell));
+        QVERIFY(named.waitReady());
+        const RunningApp linked = *named.runningApp(fixtureId);
+        QVERIFY(m_workspace->forceTerminate(linked));
+        QTRY_VERIFY_WITH_TIMEOUT(m_workspace->hasEnded(linked), 5000);
     }
 
     void otherUsersProcessesAreLeftAlone()

@@ -6,6 +6,7 @@
 #include "platform/linux/workspace/ProcFs.h"
 #include "platform/linux/workspace/SessionPrograms.h"
 #include "platform/linux/workspace/UnitAppId.h"
+#include "platform/linux/workspace/WatchedPrograms.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -106,28 +107,42 @@ std::optional<QString> flatpakId(const QByteArray &info)
     return std::nullopt;
 }
 
-QString resolve(const QString &procRoot, qint64 pid, const Facts &facts, const DesktopEntryIndex &index)
+QString resolve(const QString &procRoot, qint64 pid, const Facts &facts, const DesktopEntryIndex &index,
+                const WatchedPrograms *watched)
 {
     // The session is no app a rule could name, whatever entry matches it.
-    if (SessionPrograms::isSessionProcess(facts.exe, facts.comm))
+    if (SessionPrograms::isSessionProcess(procRoot, pid, facts.exe, facts.comm))
         return {};
+    if (watched) {
+        if (const auto id = watched->match(procRoot, pid, facts.exe))
+            return *id;
+        const QByteArray exeName = facts.exe.mid(facts.exe.lastIndexOf('/') + 1);
+        if (WatchedPrograms::isLoader(QFile::decodeName(exeName))) {
+            if (const auto id = watched->matchLoaded(procRoot, pid, ProcFs::cmdline(procRoot, pid)))
+                return *id;
+        }
+    }
+    // Flatpak, the scope and the launch variables say what a launcher meant
+    // to start; they are taken unless the executable is another app's.
+    const std::optional<QString> runs = index.programOwner(QFile::decodeName(facts.exe));
+    auto unlessContradicted = [&runs](const QString &hinted) { return runs && *runs != hinted ? *runs : hinted; };
     const auto unit = UnitAppId::fromPath(UnitAppId::cgroupPath(facts.cgroup));
 
     if (const auto info = ProcFs::flatpakInfo(procRoot, pid)) {
         if (const auto id = flatpakId(*info))
-            return AppAliases::canonical(*id);
+            return unlessContradicted(AppAliases::canonical(*id));
     }
     if (unit && unit->source == UnitAppId::Source::Flatpak) {
         const QString id = unit->ids.value(0);
         if (isValidAppId(id))
-            return AppAliases::canonical(id);
+            return unlessContradicted(AppAliases::canonical(id));
     }
     if (unit && unit->source != UnitAppId::Source::Flatpak) {
         if (const auto id = fromUnit(*unit, index))
-            return *id;
+            return unlessContradicted(*id);
     }
     if (const auto id = fromLaunchEnvironment(procRoot, pid, index))
-        return *id;
+        return unlessContradicted(*id);
     return index.match(names(procRoot, pid, facts)).value_or(QString());
 }
 

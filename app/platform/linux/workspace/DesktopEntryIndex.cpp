@@ -82,11 +82,12 @@ DesktopEntryIndex DesktopEntryIndex::scan(const QStringList &dataDirs)
         QList<std::pair<QString, QString>> files;
         walk(applications, applications, 0, index.m_folders, files);
         for (const auto &[entryId, file] : files) {
-            if (seen.contains(entryId))
-                continue;
             // A file that is no application entry at all hides nothing.
             const auto entry = DesktopEntryFile::read(file);
             if (!entry)
+                continue;
+            index.m_every.append(IndexedApp{entryId, AppAliases::canonical(entryId), file, *entry, false});
+            if (seen.contains(entryId))
                 continue;
             seen.insert(entryId);
             if (!entry->hidden)
@@ -156,6 +157,16 @@ const IndexedApp *DesktopEntryIndex::app(const QString &id) const
 {
     const auto it = m_byId.constFind(id);
     return it == m_byId.cend() ? nullptr : &m_apps[*it];
+}
+
+QList<const IndexedApp *> DesktopEntryIndex::everyEntryOf(const QString &id) const
+{
+    QList<const IndexedApp *> entries;
+    for (const IndexedApp &app : m_every) {
+        if (app.id == id)
+            entries.append(&app);
+    }
+    return entries;
 }
 
 const IndexedApp *DesktopEntryIndex::entry(const QString &entryId) const
@@ -229,4 +240,12 @@ std::optional<QString> DesktopEntryIndex::match(const ProcessNames &names) const
             return m_apps[owners->first()].id;
     }
     return std::nullopt;
+}
+
+std::optional<QString> DesktopEntryIndex::programOwner(const QString &exe) const
+{
+    const QString name = fileName(exe);
+    if (name.isEmpty() || DesktopExec::isInterpreter(name))
+        return std::nullopt;
+    return lookup(m_byProgram, name);
 }

@@ -43,6 +43,10 @@ public:
     const IndexedApp *entry(const QString &entryId) const;
     // Every entry, in the order of precedence.
     const QList<IndexedApp> &apps() const { return m_apps; }
+    // Every entry file of a canonical id in every folder: those another
+    // folder's entry of the same id shadows and hidden ones too. What an
+    // app runs is what any of them runs.
+    QList<const IndexedApp *> everyEntryOf(const QString &id) const;
 
     // The entry id of a desktop file by its path: relative to the
     // applications folder it is in, else its file name.
@@ -53,6 +57,9 @@ public:
     // argv[0], its kernel name; lastly by the folder its executable is in,
     // for apps whose launcher starts another binary beside the real one.
     std::optional<QString> match(const ProcessNames &names) const;
+    // The app whose Exec or TryExec program an executable is, by its file
+    // name; nothing for an interpreter, which any app may run.
+    std::optional<QString> programOwner(const QString &exe) const;
 
     // The applications folders read, those missing included.
     const QStringList &applicationDirs() const { return m_dirs; }
@@ -68,6 +75,7 @@ private:
     QStringList m_dirs;
     QStringList m_folders;
     QList<IndexedApp> m_apps;
+    QList<IndexedApp> m_every; // every application entry file read, in the order read
     QHash<QString, qsizetype> m_byEntryId;
     QHash<QString, qsizetype> m_byId;
     QHash<QString, QList<qsizetype>> m_byProgram;   // file name of an Exec or TryExec program

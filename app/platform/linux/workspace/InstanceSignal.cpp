@@ -63,7 +63,7 @@ struct Node {
 
 bool isSession(qint64 pid, const QByteArray &comm)
 {
-    return SessionPrograms::isSessionProcess(ProcFs::exe(proc, pid), comm);
+    return SessionPrograms::isSessionProcess(proc, pid, ProcFs::exe(proc, pid), comm);
 }
 
 QHash<qint64, Node> readTree()

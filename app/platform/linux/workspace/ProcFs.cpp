@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -142,6 +144,31 @@ QByteArray exe(const QString &root, qint64 pid)
     if (path.endsWith(deleted))
         path.chop(deleted.size());
     return path;
+}
+
+bool exeIs(const QByteArray &root, qint64 pid, const QByteArray &known)
+{
+    char path[PATH_MAX];
+    const int length = std::snprintf(path, sizeof path, "%s/%lld/exe", root.constData(), static_cast<long long>(pid));
+    if (length <= 0 || size_t(length) >= sizeof path)
+        return known.isEmpty();
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(path, target, sizeof target);
+    if (n <= 0 || size_t(n) >= sizeof target)
+        return known.isEmpty();
+    static constexpr char deleted[] = " (deleted)";
+    constexpr ssize_t deletedLength = sizeof deleted - 1;
+    if (n > deletedLength && std::memcmp(target + n - deletedLength, deleted, deletedLength) == 0)
+        n -= deletedLength;
+    return n == known.size() && std::memcmp(target, known.constData(), size_t(n)) == 0;
+}
+
+std::optional<uint> exeOwner(const QString &root, qint64 pid)
+{
+    struct stat info {};
+    if (::stat(entryPath(root, pid, "exe").constData(), &info) != 0)
+        return std::nullopt;
+    return uint(info.st_uid);
 }
 
 QByteArrayList cmdline(const QString &root, qint64 pid)

@@ -37,6 +37,13 @@ std::optional<uint> ownerUid(const QString &root, qint64 pid);
 // Where /proc/PID/exe points, without the " (deleted)" the kernel adds
 // after an upgrade; empty when unreadable.
 QByteArray exe(const QString &root, qint64 pid);
+// Whether /proc/PID/exe still reads `known` (as exe() gives it), without
+// a heap allocation: the slow round asks this of every process. `root` as
+// QFile::encodeName gives it.
+bool exeIs(const QByteArray &root, qint64 pid, const QByteArray &known);
+// The owner of the file the process runs (through /proc/PID/exe, so a
+// program deleted or outside our mount namespace too).
+std::optional<uint> exeOwner(const QString &root, qint64 pid);
 // The arguments of /proc/PID/cmdline.
 QByteArrayList cmdline(const QString &root, qint64 pid);
 // /proc/PID/cgroup as it reads.

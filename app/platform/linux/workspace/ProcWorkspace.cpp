@@ -78,6 +78,7 @@ ProcWorkspace::ProcWorkspace(const ProcWorkspaceOptions &options, QObject *paren
     , m_watcher(new DesktopEntryWatcher(this))
 {
     qRegisterMetaType<RunningApp>();
+    m_table.setWatched(&m_watched);
     m_clock.start();
     m_table.prime(m_index, m_clock.elapsed());
 
@@ -133,8 +134,15 @@ RunningApp ProcWorkspace::toRunningApp(const TrackedProcess &process) const
 
 void ProcWorkspace::tick()
 {
-    const QList<TrackedProcess> news = m_table.poll(m_index, m_clock.elapsed());
-    for (const TrackedProcess &process : news)
+    QList<TrackedProcess> news = m_table.poll(m_index, m_clock.elapsed());
+    if (--m_ticksToRecheck <= 0) {
+        m_ticksToRecheck = int(ProcessTable::recheckMs / tickMs);
+        const bool everyone = --m_roundsToRecheckAll <= 0;
+        if (everyone)
+            m_roundsToRecheckAll = int(ProcessTable::recheckAllMs / ProcessTable::recheckMs);
+        news += m_table.recheck(m_index, everyone);
+    }
+    for (const TrackedProcess &process : std::as_const(news))
         Q_EMIT launched(toRunningApp(process));
 }
 
@@ -192,8 +200,29 @@ void ProcWorkspace::entriesChanged()
 {
     m_index = DesktopEntryIndex::scan(m_options.dataDirs);
     m_watcher->watch(m_index);
+    rebuildWatched();
     m_table.reresolve(m_index);
     Q_EMIT appsChanged();
+}
+
+void ProcWorkspace::rebuildWatched()
+{
+    m_watched = WatchedPrograms::build(m_watchedApps, m_index, m_buildIds);
+}
+
+AppPrograms ProcWorkspace::programsOf(const QString &id) const
+{
+    return WatchedPrograms::programsOf(id, m_index, m_buildIds);
+}
+
+void ProcWorkspace::watchPrograms(const ProgramsById &apps)
+{
+    if (apps == m_watchedApps)
+        return;
+    m_watchedApps = apps;
+    rebuildWatched();
+    // What already runs is known by the new programs from now on.
+    m_table.reresolve(m_index);
 }
 
 QList<RunningApp> ProcWorkspace::runningApps() const

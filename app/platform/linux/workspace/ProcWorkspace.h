@@ -2,7 +2,9 @@
 
 #include "platform/Workspace.h"
 #include "platform/linux/workspace/DesktopEntryIndex.h"
+#include "platform/linux/workspace/BuildIdCache.h"
 #include "platform/linux/workspace/ProcessTable.h"
+#include "platform/linux/workspace/WatchedPrograms.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -71,6 +73,9 @@ public:
     QList<DesktopApp> installedApps() const override;
     bool open(const QString &id, const QStringList &urls = {}) override;
 
+    AppPrograms programsOf(const QString &id) const override;
+    void watchPrograms(const ProgramsById &apps) override;
+
     // Whether activations are followed (an X server is connected).
     bool watchesActivation() const;
     // Whether forceTerminate went by the app scope's cgroup.kill last time.
@@ -91,12 +96,18 @@ private:
     void kwinActivated(qint64 pid, const QString &desktopFile);
     QList<TrackedProcess> instancesOf(const QString &appId);
     void entriesChanged();
+    void rebuildWatched();
     RunningApp toRunningApp(const TrackedProcess &process) const;
     bool signalInstance(const RunningApp &app, int signal);
 
     ProcWorkspaceOptions m_options;
     DesktopEntryIndex m_index;
     mutable ProcessTable m_table;
+    mutable BuildIdCache m_buildIds;
+    ProgramsById m_watchedApps;
+    WatchedPrograms m_watched;
+    int m_ticksToRecheck = 0;
+    int m_roundsToRecheckAll = 0;
     QElapsedTimer m_clock;
     QTimer *m_timer = nullptr;
     DesktopEntryWatcher *m_watcher = nullptr;

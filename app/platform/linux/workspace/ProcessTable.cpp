@@ -1,6 +1,10 @@
 #include "platform/linux/workspace/ProcessTable.h"
 
 #include "platform/linux/workspace/ProcFs.h"
+#include "platform/linux/workspace/SessionPrograms.h"
+#include "platform/linux/workspace/WatchedPrograms.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <iterator>
@@ -16,6 +20,7 @@ enum class Look { Alive, Gone, Reused };
 
 ProcessTable::ProcessTable(const QString &procRoot, uint uid)
     : m_root(procRoot)
+    , m_rootPath(QFile::encodeName(procRoot))
     , m_uid(uid)
 {
 }
@@ -54,7 +59,8 @@ void ProcessTable::track(qint64 pid, const DesktopEntryIndex &index, qint64 nowM
     }
     if (entry.ours) {
         entry.process.facts = AppIdentity::facts(m_root, pid, stat->comm);
-        entry.process.id = AppIdentity::resolve(m_root, pid, entry.process.facts, index);
+        entry.mayExecLate = mayExecLate(pid, entry.process.facts.exe);
+        entry.process.id = resolve(pid, entry.process.facts, index);
     }
     m_entries.insert(pid, entry);
     if (entry.ours && nowMs - entry.process.firstSeenMs < youngMs && !m_young.contains(pid))
@@ -70,8 +76,10 @@ bool ProcessTable::look(Entry &entry, const DesktopEntryIndex &index)
     const AppIdentity::Facts facts = AppIdentity::facts(m_root, entry.process.pid, stat->comm);
     if (facts == entry.process.facts)
         return true;
+    if (facts.exe != entry.process.facts.exe)
+        entry.mayExecLate = mayExecLate(entry.process.pid, facts.exe);
     entry.process.facts = facts;
-    const QString id = AppIdentity::resolve(m_root, entry.process.pid, facts, index);
+    const QString id = resolve(entry.process.pid, facts, index);
     // A wrapper known as the app that execs a binary no entry names is
     // still that app.
     if (!id.isEmpty())
@@ -158,8 +166,13 @@ QList<TrackedProcess> ProcessTable::poll(const DesktopEntryIndex &index, qint64 
         }
     }
 
+    return newlyKnown(touched);
+}
+
+QList<TrackedProcess> ProcessTable::newlyKnown(const QList<qint64> &touched)
+{
     QList<TrackedProcess> launched;
-    for (qint64 pid : std::as_const(touched)) {
+    for (qint64 pid : touched) {
         const auto it = m_entries.find(pid);
         if (it == m_entries.end() || !it->ours || it->process.id.isEmpty())
             continue;
@@ -175,13 +188,46 @@ QList<TrackedProcess> ProcessTable::poll(const DesktopEntryIndex &index, qint64 
     return launched;
 }
 
+QString ProcessTable::resolve(qint64 pid, const AppIdentity::Facts &facts, const DesktopEntryIndex &index) const
+{
+    return AppIdentity::resolve(m_root, pid, facts, index, m_watched);
+}
+
 void ProcessTable::reresolve(const DesktopEntryIndex &index)
 {
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if (!it->ours)
             continue;
-        it->process.id = AppIdentity::resolve(m_root, it.key(), it->process.facts, index);
+        it->process.id = resolve(it.key(), it->process.facts, index);
     }
+}
+
+bool ProcessTable::mayExecLate(qint64 pid, const QByteArray &exe) const
+{
+    if (exe.isEmpty())
+        return false; // nothing to compare: an unreadable executable stays so
+    const QString name = QFile::decodeName(exe.mid(exe.lastIndexOf('/') + 1));
+    if (WatchedPrograms::isSharedLauncher(name))
+        return true;
+    return !SessionPrograms::isSystemFile(exe, ProcFs::exeOwner(m_root, pid));
+}
+
+QList<TrackedProcess> ProcessTable::recheck(const DesktopEntryIndex &index, bool everyone)
+{
+    QList<qint64> changed;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        if (it->ours && (everyone || it->mayExecLate)
+            && !ProcFs::exeIs(m_rootPath, it.key(), it->process.facts.exe))
+            changed.append(it.key());
+    }
+    QList<qint64> touched;
+    for (qint64 pid : std::as_const(changed)) {
+        if (look(m_entries[pid], index))
+            touched.append(pid);
+        else
+            forget(pid); // a new process under the number is the next listing's
+    }
+    return newlyKnown(touched);
 }
 
 bool ProcessTable::isLead(const TrackedProcess &process) const
@@ -230,6 +276,12 @@ std::optional<TrackedProcess> ProcessTable::instanceOf(qint64 pid, const Desktop
 {
     auto it = m_entries.find(pid);
     if (it != m_entries.end() && !refresh(*it)) {
+        forget(pid);
+        it = m_entries.end();
+    }
+    // A window of a program that was exec'd after the process was read.
+    if (it != m_entries.end() && it->ours && !ProcFs::exeIs(m_rootPath, pid, it->process.facts.exe)
+        && !look(*it, index)) {
         forget(pid);
         it = m_entries.end();
     }

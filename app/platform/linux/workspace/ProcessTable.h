@@ -12,6 +12,7 @@
 #include <vector>
 
 class DesktopEntryIndex;
+class WatchedPrograms;
 
 // A process of the user, as the table knows it.
 struct TrackedProcess {
@@ -37,7 +38,21 @@ public:
     static constexpr qint64 youngMs = 2000;
     static constexpr qint64 lookAgesMs[] = {250, 500, 1000, 1750};
 
+    // How often a process is asked whether it ran another program since it
+    // was read (a late exec): a readlink each, nothing more. Every 2 s those
+    // a user can make exec later: shells, interpreters and launchers, and
+    // programs that are not the system's (their own, or copies); the
+    // system's other programs, which exec nothing of the user's choosing
+    // long after they start, every 30 s.
+    static constexpr qint64 recheckMs = 2000;
+    static constexpr qint64 recheckAllMs = 30000;
+
     ProcessTable(const QString &procRoot, uint uid);
+
+    // The programs every process is checked against first (see AppIdentity);
+    // kept by the caller. Takes effect at the next read: reresolve() to apply
+    // it to what runs.
+    void setWatched(const WatchedPrograms *watched) { m_watched = watched; }
 
     // Reads every process as it is now; none of them counts as launched.
     void prime(const DesktopEntryIndex &index, qint64 nowMs);
@@ -47,6 +62,11 @@ public:
     // Reads every known process's identity again, as after the desktop
     // entries changed; reports nothing.
     void reresolve(const DesktopEntryIndex &index);
+    // The slow round: resolves again every process (of those that may exec
+    // late, unless `everyone`) whose executable is no longer the one it was
+    // read with, and answers, as poll() does, the instance leads that
+    // became known as an app by it.
+    QList<TrackedProcess> recheck(const DesktopEntryIndex &index, bool everyone = true);
 
     // The lead process of every running app instance: the top-most process
     // of its id in the tree. Freshens what it relies on first: processes
@@ -55,7 +75,8 @@ public:
     QList<TrackedProcess> instances();
     // The instance a process belongs to: the lead above the nearest process
     // with an id, or the process itself without an id. Nothing for a process
-    // that is not the user's or no longer runs.
+    // that is not the user's or no longer runs. A process that ran another
+    // program since it was read is resolved again first.
     std::optional<TrackedProcess> instanceOf(qint64 pid, const DesktopEntryIndex &index, qint64 nowMs);
 
     // Whether a tick would have listed the processes (for the benchmark).
@@ -64,6 +85,7 @@ public:
 private:
     struct Entry {
         bool ours = false;
+        bool mayExecLate = true; // see recheckMs
         int looks = 0; // looks taken since the first
         TrackedProcess process;
     };
@@ -71,6 +93,9 @@ private:
     void track(qint64 pid, const DesktopEntryIndex &index, qint64 nowMs);
     bool look(Entry &entry, const DesktopEntryIndex &index);
     bool refresh(Entry &entry);
+    QList<TrackedProcess> newlyKnown(const QList<qint64> &touched);
+    bool mayExecLate(qint64 pid, const QByteArray &exe) const;
+    QString resolve(qint64 pid, const AppIdentity::Facts &facts, const DesktopEntryIndex &index) const;
     bool isLead(const TrackedProcess &process) const;
     TrackedProcess leadOf(const TrackedProcess &process) const;
     void forget(qint64 pid);
@@ -79,10 +104,12 @@ private:
     void remember(qint64 pid);
 
     QString m_root;
+    QByteArray m_rootPath; // m_root as the system calls take it
     uint m_uid;
     QByteArray m_lastPid;
     std::vector<qint64> m_pids; // ascending, as last listed
     QHash<qint64, Entry> m_entries;
     QList<qint64> m_young; // still to be looked at again
     bool m_listed = false;
+    const WatchedPrograms *m_watched = nullptr;
 };

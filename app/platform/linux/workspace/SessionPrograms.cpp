@@ -1,5 +1,9 @@
 #include "platform/linux/workspace/SessionPrograms.h"
 
+#include "platform/linux/workspace/ProcFs.h"
+
+#include <QByteArrayList>
+
 #include <algorithm>
 #include <iterator>
 
@@ -63,10 +67,27 @@ bool contains(const QByteArray &name)
     return isProgram(name, name.size() == commLength) || startsWithPrefix(name);
 }
 
-bool isSessionProcess(const QByteArray &exe, const QByteArray &comm)
+bool isSystemFile(const QByteArray &realPath, std::optional<uint> owner)
 {
+    static const QByteArrayList systemFolders{"/usr/", "/bin/", "/sbin/", "/lib", "/opt/"};
+    if (!owner || *owner != 0 || realPath.contains("/../"))
+        return false;
+    return std::any_of(systemFolders.cbegin(), systemFolders.cend(),
+                       [&realPath](const QByteArray &folder) { return realPath.startsWith(folder); });
+}
+
+bool isSessionProgram(const QByteArray &realPath, std::optional<uint> owner)
+{
+    return contains(realPath.mid(realPath.lastIndexOf('/') + 1)) && isSystemFile(realPath, owner);
+}
+
+bool isSessionProcess(const QString &procRoot, qint64 pid, const QByteArray &exe, const QByteArray &comm)
+{
+    if (exe.isEmpty())
+        return contains(comm);
+    // The owner is asked only of a program named like one: one stat().
     const QByteArray file = exe.mid(exe.lastIndexOf('/') + 1);
-    return contains(file) || contains(comm);
+    return contains(file) && isSessionProgram(exe, ProcFs::exeOwner(procRoot, pid));
 }
 
 } // namespace SessionPrograms

@@ -123,12 +123,17 @@ std::optional<QString> refusalForDomain(const QString &domain)
 
 std::optional<QString> refusalForApp(const QString &bundleID, const QString &name)
 {
-    if (bundleID.startsWith(QLatin1String("com.quillstreak.inkfence")))
+    if (isInkfence(bundleID))
         return QStringLiteral("Inkfence can't block itself.");
     const QString lower = name.toLower();
     if (lower.contains(QLatin1String("quillstreak")) || lower.contains(QLatin1String("quill streak")))
         return QStringLiteral("%1 is where you write, so it's never blocked.").arg(name);
     return std::nullopt;
+}
+
+bool isInkfence(const QString &bundleID)
+{
+    return bundleID.startsWith(QLatin1String("com.quillstreak.inkfence"));
 }
 
 bool isBrowser(const QString &bundleID)

@@ -25,7 +25,10 @@ QString everyBrowserWarning();
 QString normalizeDomain(const QString &typed);
 bool domainCovers(const QString &domain, const QString &host);
 std::optional<QString> refusalForDomain(const QString &domain);
+// Asked when an app is listed: by its id and by the name its entry has then.
 std::optional<QString> refusalForApp(const QString &bundleID, const QString &name);
+// Inkfence and its helpers, which are never ended whatever the lists say.
+bool isInkfence(const QString &bundleID);
 bool isBrowser(const QString &bundleID);
 bool isScannableBrowser(const QString &bundleID);
 bool blocksEveryBrowser(const QStringList &blockedApps, const QStringList &installedBrowsers);

@@ -54,8 +54,9 @@ bool AppBlocker::isBlocked(const RunningApp &app) const
 {
     if (!m_s.status.blocking() || app.id.isEmpty())
         return false;
-    // Inkfence itself and the writing service's own app stay, whatever the lists say.
-    if (BlockRules::refusalForApp(app.id, displayName(app)))
+    // Inkfence itself stays, whatever the lists say. Other refusals are made
+    // when an app is listed: a name is the entry's to change at will.
+    if (BlockRules::isInkfence(app.id))
         return false;
     return m_s.config.config().blockedApps.contains(app.id) || m_permissionBlocked.contains(app.id);
 }

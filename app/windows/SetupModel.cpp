@@ -3,7 +3,6 @@
 #include "BlockRules.h"
 #include "config/ConfigStore.h"
 #include "platform/Workspace.h"
-#include "windows/AppPicker.h"
 #include "windows/GoalInput.h"
 #include "windows/SetupText.h"
 
@@ -54,7 +53,7 @@ QList<SuggestedApp> SetupModel::installedSuggestions(const Workspace &workspace)
     return installed;
 }
 
-void SetupModel::load(const Config &config, const Workspace &workspace, const AppPicker &picker)
+void SetupModel::load(const Config &config, const Workspace &workspace)
 {
     goalText = QString::number(config.goal);
     minutesText = QString::number(config.minutesGoal);
@@ -63,7 +62,9 @@ void SetupModel::load(const Config &config, const Workspace &workspace, const Ap
     apps.clear();
     otherApps.clear();
     for (const QString &id : config.blockedApps) {
-        if (BlockRules::refusalForApp(id, picker.displayName(id)))
+        // Refused by its name when it was listed; a name changed since is no
+        // reason to drop it.
+        if (BlockRules::isInkfence(id))
             continue;
         const bool isSuggested = suggested.contains(id);
         // A suggestion without a row could not be switched off again.

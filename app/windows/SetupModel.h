@@ -8,7 +8,6 @@
 
 #include <optional>
 
-class AppPicker;
 class ConfigStore;
 class Workspace;
 
@@ -39,7 +38,7 @@ public:
 
     // Fills the fields from the stored record, dropping what may not be
     // blocked and suggestions that are not installed.
-    void load(const Config &config, const Workspace &workspace, const AppPicker &picker);
+    void load(const Config &config, const Workspace &workspace);
     // The suggested apps that are installed, in their order.
     static QList<SuggestedApp> installedSuggestions(const Workspace &workspace);
 

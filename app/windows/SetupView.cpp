@@ -269,7 +269,7 @@ void SetupView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    m_model.load(m_s.config.config(), m_s.workspace, m_s.picker);
+    m_model.load(m_s.config.config(), m_s.workspace);
     showStep();
 }
 

@@ -68,15 +68,16 @@ private Q_SLOTS:
         QTest::newRow("Inkfence") << true << inkfence << QStringList{inkfence.id} << QStringList{inkfence.id} << false;
         const RunningApp host = runningApp(u"com.quillstreak.inkfence.browser-host"_s, u"Host"_s);
         QTest::newRow("an id extending Inkfence's") << true << host << QStringList{host.id} << none << false;
+        // Names are refused when an app is listed; an entry renamed since
+        // is still enforced.
         const RunningApp service = runningApp(u"com.example.writer"_s, u"Quillstreak"_s);
-        QTest::newRow("the service's name") << true << service << QStringList{service.id} << QStringList{service.id}
-                                            << false;
+        QTest::newRow("listed, named like the service") << true << service << QStringList{service.id} << none << true;
         const RunningApp twoWords = runningApp(u"com.example.notes"_s, u"My QUILL Streak Notes"_s);
-        QTest::newRow("the service's name in two words, any case")
-            << true << twoWords << QStringList{twoWords.id} << none << false;
+        QTest::newRow("listed, the service's name in two words")
+            << true << twoWords << QStringList{twoWords.id} << none << true;
         const RunningApp unnamed = runningApp(u"io.quillstreak.desktop"_s, QString());
-        QTest::newRow("unnamed, the id names the service") << true << unnamed << QStringList{unnamed.id} << none
-                                                           << false;
+        QTest::newRow("listed, unnamed, the id names the service") << true << unnamed << QStringList{unnamed.id}
+                                                                   << none << true;
     }
     // The answer, and what the sweep and the quit step do with it.
     void decision()

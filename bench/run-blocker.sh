@@ -48,6 +48,7 @@ asked() { (($(requests) > 0)); }
 # other program's.
 app=$work/distraction
 cp "$build/tests/platform/workspace/inkfence-fixture-app" "$app"
+tests/e2e/fresh-build-id.py "$app" >/dev/null
 mkdir -p "$XDG_DATA_HOME/applications" "$XDG_DATA_HOME/Inkfence"
 entry=$XDG_DATA_HOME/applications/com.example.Distraction.desktop
 cat >"$XDG_DATA_HOME/Inkfence/config.json" <<'JSON'

@@ -1,5 +1,6 @@
 // What the Linux workspace costs, with a crowd of idle processes of the
-// user around it: one 250 ms tick, against reading every process; and the
+// user around it: one 250 ms tick, against reading every process; the slow
+// round that finds late execs; and the
 // CPU an idle workspace takes over a minute. Figures are printed for people
 // to read, never checked.
 //   bench_workspace [--processes N] [--seconds S]
@@ -151,6 +152,8 @@ int main(int argc, char **argv)
     }
     report("tick, one process started since the last", withNew);
     std::printf("  (%d of those ticks listed /proc)\n", listed);
+    report("late-exec round, those that may (every 2 s)", time(100, [&] { table.recheck(index, false); }));
+    report("late-exec round, every process (every 30 s)", time(100, [&] { table.recheck(index, true); }));
 
     // Idle for a while: first an event loop with a bare timer of the same
     // period, what any 250 ms timer costs; then the real thing, with its

@@ -40,6 +40,17 @@ ours() {
 alive() { kill -0 "$1" 2>/dev/null && grep -qs '^State:[[:space:]]*[^Z[:space:]]' "/proc/$1/status"; }
 ended() { ! alive "$1"; }
 
+# end_while_blocking PID: a user's SIGTERM while blocking ends the run as a
+# failure (1), for the service manager to start Inkfence again; a crash
+# would say otherwise.
+end_while_blocking() {
+    kill -TERM "$1"
+    wait_for 10 ended "$1" || fail "SIGTERM did not end Inkfence"
+    local status=0
+    wait "$1" || status=$?
+    ((status == 1)) || fail "SIGTERM while blocking: Inkfence exited with status $status, not 1"
+}
+
 json() { python3 -c "import json,sys; print(json.load(sys.stdin)$1)"; }
 
 # start_emulator PROGRAM: sets functions, studio and admin.
@@ -56,14 +67,22 @@ start_emulator() {
 requests() { curl -sf "$admin/admin/requests" | json ".__len__()"; }
 asked_more_than() { (($(requests) > $1)); }
 
+# own_copy PATH: a copy of the fixture app at PATH that is a program of its
+# own: Inkfence knows a program by its build-id, and other tests running
+# beside this one start the fixture program too (what this Inkfence blocks
+# must not be theirs).
+own_copy() {
+    cp "$FIXTURE_APP" "$1"
+    "$(dirname "${BASH_SOURCE[0]}")/fresh-build-id.py" "$1" >/dev/null || fail "no build-id of its own for $1"
+}
+
 # install_distraction WARNING_SECONDS: the stand-in app "Distraction",
-# installed like any desktop app from a copy of its own (other tests running
-# beside this one start the same fixture program, and what this Inkfence
-# blocks must not be theirs), and Inkfence set up to block it: today's block
-# always on, a 500-word goal. Sets distraction. Needs FIXTURE_APP and work.
+# installed like any desktop app from a copy of its own, and Inkfence set up
+# to block it: today's block always on, a 500-word goal. Sets distraction.
+# Needs FIXTURE_APP and work.
 install_distraction() {
     distraction=$work/distraction
-    cp "$FIXTURE_APP" "$distraction"
+    own_copy "$distraction"
     mkdir -p "$XDG_DATA_HOME/applications" "$XDG_DATA_HOME/Inkfence"
     cat >"$XDG_DATA_HOME/applications/com.example.Distraction.desktop" <<DESKTOP
 [Desktop Entry]

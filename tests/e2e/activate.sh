@@ -55,15 +55,21 @@ start() {
 shows_again_each_way() { # title
     local way n=0
     for way in second_start bus_activate app_menu second_start; do
-        local id
-        id=$(window "$1")
-        if ((n++ % 2 == 0)); then
-            focus "$id"
-            timeout 5 xdotool key --clearmodifiers alt+F4
-        else
-            timeout 5 xdotool windowminimize "$id"
-        fi
-        wait_for 10 hidden "$1" || fail "$1 did not go away"
+        local close=$((n++ % 2 == 0)) tries=0
+        # Under load a window just shown may not be the window manager's yet,
+        # and the key or the request goes nowhere: ask again.
+        until hidden "$1"; do
+            ((tries++ < 3)) || fail "$1 did not go away"
+            local id
+            id=$(window "$1")
+            if ((close)); then
+                focus "$id" || true
+                timeout 5 xdotool key --clearmodifiers alt+F4 || true
+            else
+                timeout 5 xdotool windowminimize "$id" || true
+            fi
+            wait_for 4 hidden "$1" || true
+        done
         "$way"
         wait_for 10 shown "$1" || { cat "$work/app.log" >&2; fail "$way did not show $1"; }
         echo "$way shows $1 again"

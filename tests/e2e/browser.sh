@@ -3,7 +3,8 @@
 # emulator with today's block on and the goal not reached, *.test sites
 # served by a loopback server of the test and listed as blocked.
 #  1. A headless Chromium with the Inkfence extension and the host manifest
-#     Inkfence wrote into its profile: the tabs open before the first scan
+#     Inkfence wrote into its profile, its own entry hidden and a web app's
+#     entry naming its program first: the tabs open before the first scan
 #     show the blocked page with the day's figures after a tick, exactly
 #     those on blocked hosts; a blocked address opened later is sent away by
 #     the extension itself, with no scan able to reach it.
@@ -54,14 +55,6 @@ start_inkfence() { # log name
     pids+=($app)
     wait_for 20 docked || { cat "$work/$1" >&2; fail "no tray icon docked"; }
 }
-# Always blocking here: a user's SIGTERM ends the run as a failure (1), for
-# the service manager to start Inkfence again; a crash would say otherwise.
-stop_inkfence() {
-    kill -TERM "$app"
-    local status=0
-    wait "$app" || status=$?
-    ((status == 1)) || fail "SIGTERM while blocking: Inkfence exited with status $status, not 1"
-}
 
 chromium=""
 devtools_port=""
@@ -80,6 +73,19 @@ url_of() { devtools "$devtools_port" list | awk -F '\t' -v id="$1" '$1 == id {pr
 title_of() { devtools "$devtools_port" list | awk -F '\t' -v id="$1" '$1 == id {print $3}'; }
 shows() { [[ "$(url_of "$1")" == "$2" ]]; }
 loaded() { [[ "$(title_of "$1")" == page* ]]; }
+
+# Neither another entry of Chromium's program, read first (a web app's
+# shortcut, as Chromium makes them), nor the user's hiding Chromium's own
+# entry makes Chromium something else.
+mkdir -p "$XDG_DATA_HOME/applications"
+cat >"$XDG_DATA_HOME/applications/chrome-aaaabbbbccccddddeeeeffffgggghhhh-Default.desktop" <<'DESKTOP'
+[Desktop Entry]
+Type=Application
+Name=Notes Web App
+Exec=/usr/bin/chromium --profile-directory=Default --app-id=aaaabbbbccccddddeeeeffffgggghhhh
+StartupWMClass=crx_aaaabbbbccccddddeeeeffffgggghhhh
+DESKTOP
+printf '[Desktop Entry]\nType=Application\nName=Chromium\nHidden=true\n' >"$XDG_DATA_HOME/applications/chromium.desktop"
 
 start_inkfence app.log
 token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
@@ -142,7 +148,7 @@ wait_for 3 shows "$later" "${blocked_page}later.facebook.test" || fail "a newly 
 kill -CONT "$host"
 echo "a newly opened blocked address is sent away by the extension without a scan"
 
-stop_inkfence
+end_while_blocking "$app"
 # In this namespace every Chromium process is this test's.
 chromium_processes() {
     for exe in /proc/[0-9]*/exe; do
@@ -186,4 +192,4 @@ alive "$chromium" || fail "Chromium was quit before its countdown ended"
 wait_for 20 none_left || fail "Chromium, or part of it, still runs after the warning: $(chromium_processes)"
 echo "after the grace time: warned, then quit whole"
 
-stop_inkfence
+end_while_blocking "$app"

@@ -78,9 +78,4 @@ held_notice "edited before the start"
 quit_after_warning "edited before the start"
 echo "a loosening edit made while Inkfence was not running was written back at the start"
 
-kill -TERM "$app"
-# While blocking, a user's SIGTERM ends the run as a failure (1), for the
-# service manager to start Inkfence again; a crash would say otherwise.
-status=0
-wait "$app" || status=$?
-((status == 1)) || fail "SIGTERM while blocking: the app exited with status $status, not 1"
+end_while_blocking "$app"

@@ -48,13 +48,6 @@ echo "asked for today's words with the token"
 sleep 0.5 # let the confirmation notice paint
 import -window root "$ARTIFACTS/signin.png" || true
 
-kill -TERM "$app"
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "SIGTERM did not end the app"
-# While blocking, a user's SIGTERM ends the run as a failure (1), for the
-# service manager to start Inkfence again; a crash would say otherwise.
-status=0
-wait "$app" || status=$?
-((status == 1)) || fail "SIGTERM while blocking: the app exited with status $status, not 1"
+end_while_blocking "$app"
 grep -q "$token" "$work/app.log" && fail "the token appeared in the app's output"
 echo "ended by SIGTERM"

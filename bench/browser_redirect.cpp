@@ -110,7 +110,7 @@ int firefoxFigures(int rounds)
         if (scanning)
             return;
         scanning = true;
-        world.bridge().scan(FirefoxBridge::browser, listed, blockedPage,
+        world.bridge().scan(world.link(), listed, blockedPage,
                             [&scanning](BrowserExtensions::Scan) { scanning = false; });
     });
     ticker.start(BrowserWatcher::tickMsecs);
@@ -201,7 +201,7 @@ int main(int argc, char *argv[])
         if (scanning)
             return;
         scanning = true;
-        world.bridge().scan(ChromiumBridge::browser, listed, blockedPage,
+        world.bridge().scan(world.link(), listed, blockedPage,
                             [&scanning](BrowserExtensions::Scan) { scanning = false; });
     });
     ticker.start(BrowserWatcher::tickMsecs);
@@ -236,7 +236,7 @@ int main(int argc, char *argv[])
         spinEvents(300);
         std::optional<BrowserExtensions::Scan> result;
         const qint64 sent = pages.clock().nsecsElapsed();
-        world.bridge().scan(ChromiumBridge::browser, {domain}, blockedPage,
+        world.bridge().scan(world.link(), {domain}, blockedPage,
                             [&](BrowserExtensions::Scan scan) { result = scan; });
         pollFor([&] { return result.has_value(); }, 10000);
         const qint64 received = pages.clock().nsecsElapsed();

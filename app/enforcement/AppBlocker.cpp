@@ -58,7 +58,13 @@ bool AppBlocker::isBlocked(const RunningApp &app) const
     // when an app is listed: a name is the entry's to change at will.
     if (BlockRules::isInkfence(app.id))
         return false;
-    return m_s.config.config().blockedApps.contains(app.id) || m_permissionBlocked.contains(app.id);
+    return m_s.config.config().blockedApps.contains(app.id) || isPermissionBlocked(app);
+}
+
+bool AppBlocker::isPermissionBlocked(const RunningApp &app) const
+{
+    return std::any_of(m_permissionBlocked.cbegin(), m_permissionBlocked.cend(),
+                       [&app](const RunningApp &unreadable) { return keyOf(unreadable) == keyOf(app); });
 }
 
 bool AppBlocker::isPending(const RunningApp &app) const
@@ -83,7 +89,7 @@ void AppBlocker::check(const RunningApp &app)
     content.title = BlockerText::title(name);
     content.subtitle = BlockerText::firstThen(name, m_s.status.activeSprint(),
                                               progress ? std::optional(progress->unit) : std::nullopt, m_s.clock.now());
-    if (m_permissionBlocked.contains(app.id))
+    if (isPermissionBlocked(app))
         content.detail = BlockerText::permissionDetail(name);
     content.countdown = seconds;
     content.showProgress = true;

@@ -48,10 +48,13 @@ public:
     // when its countdown is over.
     bool isBlocked(const RunningApp &app) const;
 
-    // Browsers closed whole because Inkfence can't read their tabs. Only the
-    // browser watcher changes them, and it sweeps afterwards.
-    const QSet<QString> &permissionBlocked() const { return m_permissionBlocked; }
-    void setPermissionBlocked(QSet<QString> ids) { m_permissionBlocked = std::move(ids); }
+    // Running browsers closed whole because Inkfence can't read their tabs:
+    // instances, not browsers, since another instance of the same browser
+    // may well be read. Only the browser watcher changes them, and it sweeps
+    // afterwards.
+    const QList<RunningApp> &permissionBlocked() const { return m_permissionBlocked; }
+    void setPermissionBlocked(QList<RunningApp> instances) { m_permissionBlocked = std::move(instances); }
+    bool isPermissionBlocked(const RunningApp &app) const;
 
     // A warning for this process is under way and its quit step has not run.
     bool isPending(const RunningApp &app) const;
@@ -68,6 +71,6 @@ private:
 
     Services m_s;
     std::set<ProcessKey> m_pending;
-    QSet<QString> m_permissionBlocked;
+    QList<RunningApp> m_permissionBlocked;
     bool m_sweepDue = false;
 };

@@ -48,6 +48,14 @@ public:
     // SIGTERM, the same way.
     virtual bool terminate(const RunningApp &app) = 0;
 
+    // The running app instance a process is part of, by its number and
+    // start time; nothing when it runs no more or is no app's.
+    virtual std::optional<RunningApp> instanceOf(qint64 pid, quint64 startTime) const = 0;
+    // The main browser windows the desktop shows for an instance (normal,
+    // managed, top-level windows of its processes in the "browser" role);
+    // nothing where windows can't be counted, as on a Wayland desktop.
+    virtual std::optional<int> browserWindows(const RunningApp &instance) const = 0;
+
     // The desktop entry of an app id; nothing when it is not installed.
     virtual std::optional<DesktopApp> desktopApp(const QString &id) const = 0;
     // Every installed application that a person can start.

@@ -24,6 +24,7 @@
 #include "UpdateSetup.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
@@ -65,8 +66,11 @@ void AppDelegate::launch()
     m_blocker = std::make_unique<AppBlocker>(AppBlocker::Services{m_status, m_config, *m_s.platform.workspace, *m_panel,
                                                                   m_s.scheduler, m_s.clock});
     Workspace &workspace = *m_s.platform.workspace;
-    m_browserAccess = std::make_unique<BrowserAccess>(
-        BrowserAccess::Services{workspace, *m_s.platform.browserExtensions, m_s.clock});
+    // Who was asked to add the extension is kept for the day beside today's
+    // rules, so that a restart gives no browser a new allowance.
+    m_browserAccess = std::make_unique<BrowserAccess>(BrowserAccess::Services{
+        workspace, *m_s.platform.browserExtensions, m_s.clock,
+        QFileInfo(m_config.todayPath()).absolutePath() + QStringLiteral("/browsers.json"), m_s.browserAllowanceMsecs});
     m_picker = std::make_unique<AppPicker>(workspace);
     m_gate = std::make_unique<PhraseGate>(m_status, m_config);
     const QString settingsPath = m_s.settingsPath.isEmpty()
@@ -133,7 +137,7 @@ void AppDelegate::launch()
     // whose tabs can't be read is handed to the blocker.
     m_browsers = std::make_unique<BrowserWatcher>(BrowserWatcher::Services{
         m_status, m_config, workspace, *m_s.platform.browserExtensions, *m_browserAccess, *m_s.platform.networkStatus,
-        m_s.clock});
+        m_s.clock, std::min(BrowserWatcher::linkGraceMsecs, m_s.browserAllowanceMsecs)});
     m_browsers->setBlocker(m_blocker.get());
     QPointer<BrowserWatcher> browsers(m_browsers.get());
     m_browserTicker = m_s.scheduler.every(BrowserWatcher::tickMsecs, [browsers] {

@@ -56,6 +56,9 @@ public:
         std::function<std::unique_ptr<Updater>(UpdaterDelegate &)> updater = {};
         // Runs the notice that updates wait for blocking to end; empty: the modal alert.
         std::function<void()> updateNotice = {};
+        // How long a running browser may go unread before it is closed, from
+        // when it is asked to add the extension; only ever shortened (tests).
+        qint64 browserAllowanceMsecs = 60 * 1000;
     };
 
     explicit AppDelegate(Services services, QObject *parent = nullptr);

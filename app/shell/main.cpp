@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -78,7 +79,15 @@ Outcome run(int argc, char *argv[])
     QtScheduler scheduler(clock);
     NetworkHttpClient http;
     Platform platform = LinuxPlatform::services();
-    AppDelegate delegate({clock, scheduler, http, platform, serverFromEnvironment(QProcessEnvironment::systemEnvironment())});
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    AppDelegate::Services services{clock, scheduler, http, platform, serverFromEnvironment(environment)};
+    // Tests shorten how long an unread browser may stay open; nothing can
+    // make it longer.
+    bool isNumber = false;
+    const qint64 allowance = environment.value(QStringLiteral("INKFENCE_BROWSER_ALLOWANCE_MS")).toLongLong(&isNumber);
+    if (isNumber && allowance >= 0)
+        services.browserAllowanceMsecs = std::min(services.browserAllowanceMsecs, allowance);
+    AppDelegate delegate(services);
     QObject::connect(instance.get(), &AppInstance::urlsReceived, &delegate, &AppDelegate::openUrls);
     QObject::connect(instance.get(), &AppInstance::activated, &delegate, &AppDelegate::activate);
     instance->listen(); // without it Inkfence still runs; only hand-overs fail

@@ -86,6 +86,36 @@ async function mayReadPrivateWindows() {
   }
 }
 
+// A stable id of the browser profile this extension runs in, made once and
+// kept in the profile's own storage: Inkfence keeps one link per profile of
+// each running browser.
+let profileId = null;
+function profile() {
+  profileId ??= (async () => {
+    try {
+      const stored = await api.storage.local.get("profileId");
+      if (typeof stored.profileId === "string" && stored.profileId !== "") return stored.profileId;
+      const made = crypto.randomUUID();
+      await api.storage.local.set({ profileId: made });
+      return made;
+    } catch {
+      return "";
+    }
+  })();
+  return profileId;
+}
+
+// The browser windows this profile shows, private ones included where the
+// extension may see them: Inkfence compares them with the windows on the
+// screen, and a window no linked profile accounts for is one it cannot read.
+async function windowCount() {
+  try {
+    return (await api.windows.getAll({ windowTypes: ["normal"] })).length;
+  } catch {
+    return -1;
+  }
+}
+
 function remember(domains, to) {
   lastScan = { domains, to, until: Date.now() + keepScanMs };
   clearTimeout(forgetTimer);
@@ -108,7 +138,14 @@ async function scan(request) {
   remember(blocked, to);
   const tabs = await api.tabs.query({});
   const changed = await Promise.all(tabs.map((tab) => redirectIfBlocked(tab.id, urlOf(tab), blocked, to)));
-  return { op: "scanned", id, count: changed.filter(Boolean).length, privateWindows: await mayReadPrivateWindows() };
+  return {
+    op: "scanned",
+    id,
+    count: changed.filter(Boolean).length,
+    privateWindows: await mayReadPrivateWindows(),
+    profile: await profile(),
+    windows: await windowCount(),
+  };
 }
 
 function post(to, message) {
@@ -124,6 +161,8 @@ async function sayReady(to) {
     op: "ready",
     canRead: await mayReadTabs(),
     privateWindows: await mayReadPrivateWindows(),
+    profile: await profile(),
+    windows: await windowCount(),
     version: api.runtime.getManifest().version,
   });
 }

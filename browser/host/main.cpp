@@ -8,6 +8,7 @@
 #include "platform/linux/RuntimeFolder.h"
 #include "platform/linux/browser/BridgePaths.h"
 #include "platform/linux/browser/BridgeBrowsers.h"
+#include "platform/linux/workspace/ProcFs.h"
 
 #include <QCoreApplication>
 
@@ -33,11 +34,17 @@ int main(int argc, char *argv[])
         caller = args.at(1);
     else if (args.size() > 2)
         caller = args.at(2);
+    // The browser's main process starts its hosts, one for each profile's
+    // extension: the app keeps a link for each.
+    const qint64 parent = getppid();
+    const auto parentStat = ProcFs::stat(u"/proc"_s, parent);
     const QJsonObject hello{
         {u"op"_s, u"hello"_s},
-        // Empty when the parent is no browser we know: the app then lets it
-        // serve none.
-        {u"browser"_s, BridgeBrowsers::idOfProcess(getppid())},
+        // Empty when the parent is no browser we know by its program: the
+        // app then tells by the process.
+        {u"browser"_s, BridgeBrowsers::idOfProcess(parent)},
+        {u"process"_s, QJsonObject{{u"pid"_s, parent},
+                                   {u"startTime"_s, double(parentStat ? parentStat->startTime : 0)}}},
         {u"caller"_s, caller},
     };
 

@@ -17,8 +17,6 @@
 // 500 words), on the network status given.
 class ChromiumWatcher {
 public:
-    static inline const RunningApp chromium{ChromiumBridge::browser, QStringLiteral("Chromium"), 7100, 990};
-
     explicit ChromiumWatcher(const NetworkStatus &network)
         : m_network(network)
     {
@@ -30,8 +28,8 @@ public:
     {
         if (!world.start())
             return false;
-        b.workspace.installed = {DesktopApp{chromium.id, chromium.name, {}, {}}};
-        b.workspace.running = {chromium};
+        b.workspace.installed = {DesktopApp{ChromiumBridge::browser, QStringLiteral("Chromium"), {}, {}}};
+        follow();
         b.blockToday({});
         b.f.signInWithCounts(120, 0);
         access = std::make_unique<BrowserAccess>(
@@ -42,6 +40,10 @@ public:
         return true;
     }
 
+    // The workspace lists the Chromium that runs now, as the real one would
+    // after a restart.
+    void follow() { b.workspace.running = {world.instance(QStringLiteral("Chromium"), world.chromium().pid())}; }
+
     void blockSites(const QStringList &domains)
     {
         b.f.config.update([&domains](Config &c) { c.blockedDomains = domains; });
@@ -51,6 +53,7 @@ public:
     // is still out after `ms`.
     bool tickAndWait(int ms = 10000)
     {
+        follow();
         watcher->tick();
         const QDeadlineTimer deadline(ms);
         while (watcher->isBusy() && !deadline.hasExpired())
@@ -60,10 +63,10 @@ public:
 
     // What the app would do about a browser it cannot read: ask, deny,
     // warn, close. None of it should follow from a fault of the bridge.
-    bool nothingHeldAgainstChromium() const
+    bool nothingHeldAgainstChromium()
     {
-        return b.workspace.opened.isEmpty() && b.blocker->permissionBlocked().isEmpty() && b.warnings().isEmpty()
-               && b.nothingEnded();
+        return b.workspace.opened.isEmpty() && !access->wasAsked(world.instance(QStringLiteral("Chromium"), world.chromium().pid()))
+               && b.blocker->permissionBlocked().isEmpty() && b.warnings().isEmpty() && b.nothingEnded();
     }
 
     // A new tab on `url`, once Chromium shows it loaded; its id.

@@ -46,6 +46,7 @@ private Q_SLOTS:
             m_w->b.f.clock.advance(tickMsecs);
             if (m_w->world.bridge().link(ChromiumBridge::browser) == BrowserExtensions::Link::None)
                 ++unlinkedTicks;
+            m_w->follow();
             m_w->watcher->tick();
         });
         ticks.start(tickMsecs);
@@ -65,7 +66,7 @@ private Q_SLOTS:
         QTest::qWait(2 * BrowserWatcher::tickMsecs);
         ticks.stop();
         QVERIFY2(unlinkedTicks > 0, "no tick came while the extension was not linked");
-        QVERIFY(m_w->watcher->asked().isEmpty());
+        QVERIFY(!m_w->access->wasAsked(m_w->b.workspace.running.first()));
         QVERIFY(m_w->b.workspace.opened.isEmpty());
         QVERIFY(m_w->b.blocker->permissionBlocked().isEmpty());
     }

@@ -197,7 +197,7 @@ private Q_SLOTS:
         const QList<qint64> hosts = chromium().hosts();
         QCOMPARE(hosts.size(), 1);
         std::optional<Scan> answer;
-        bridge().scan(ChromiumBridge::browser, {u"dies.test"_s}, blockedPage(), [&](Scan s) { answer = s; });
+        m_world->bridge().scan(m_world->link(), {u"dies.test"_s}, blockedPage(), [&](Scan s) { answer = s; });
         kill(pid_t(hosts.first()), SIGKILL);
         QTRY_VERIFY_WITH_TIMEOUT(answer, 5000);
         QCOMPARE(answer->outcome, Scan::Outcome::Failed);

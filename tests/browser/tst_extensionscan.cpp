@@ -100,7 +100,9 @@ private Q_SLOTS:
         }
         const std::optional<Scan> scan = m_world->scan({u"blocked.test"_s, u"SHOUTY.Test"_s}, blockedPage());
         QVERIFY(scan);
-        QCOMPARE(*scan, (Scan{Scan::Outcome::Redirected, 4}));
+        QCOMPARE(scan->outcome, Scan::Outcome::Redirected);
+        QCOMPARE(scan->count, 4);
+        QCOMPARE(scan->windows, 1);
         for (qsizetype i = 0; i < cases.size(); ++i) {
             if (!cases.at(i).site.isEmpty())
                 QVERIFY2(m_world->waitForUrl(tabs.at(i), blockedPage() + cases.at(i).site),
@@ -235,7 +237,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(urlOf(first), page(u"incognito.blocked.test"_s), 10000);
         const std::optional<Scan> scan = m_world->scan({u"blocked.test"_s}, blockedPage());
         QVERIFY(scan);
-        QCOMPARE(*scan, (Scan{Scan::Outcome::Redirected, 1}));
+        QCOMPARE(scan->outcome, Scan::Outcome::Redirected);
+        QCOMPARE(scan->count, 1);
+        // The incognito window is among those the profile accounts for.
+        QCOMPARE(scan->windows, 2);
         QVERIFY(m_world->waitForUrl(first, blockedPage() + u"incognito.blocked.test"_s));
         QCOMPARE(urlOf(regular), page(u"regular.test"_s));
     }

@@ -83,7 +83,9 @@ private Q_SLOTS:
         }
         const std::optional<Scan> scan = m_world->scan({u"blocked.test"_s, u"SHOUTY.Test"_s}, blockedPage());
         QVERIFY(scan);
-        QCOMPARE(*scan, (Scan{Scan::Outcome::Redirected, 4}));
+        QCOMPARE(scan->outcome, Scan::Outcome::Redirected);
+        QCOMPARE(scan->count, 4);
+        QCOMPARE(scan->windows, 1);
         for (qsizetype i = 0; i < cases.size(); ++i) {
             if (!cases.at(i).site.isEmpty())
                 QVERIFY2(m_world->waitForUrl(tabs.at(i), blockedPage() + cases.at(i).site),
@@ -138,7 +140,10 @@ private Q_SLOTS:
         QVERIFY(!blocked.isEmpty() && !other.isEmpty());
         const std::optional<Scan> scan = m_world->scan({u"blocked.test"_s}, blockedPage());
         QVERIFY(scan);
-        QCOMPARE(*scan, (Scan{Scan::Outcome::Redirected, 1}));
+        QCOMPARE(scan->outcome, Scan::Outcome::Redirected);
+        QCOMPARE(scan->count, 1);
+        // Its one window, a private one, is accounted for.
+        QCOMPARE(scan->windows, 1);
         QVERIFY(m_world->waitForUrl(blocked, blockedPage() + u"private.blocked.test"_s));
         QCOMPARE(urlOf(other), page(u"private.allowed.test"_s));
     }
@@ -152,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(!tab.isEmpty());
 
         // The app's watcher and blocker around the real bridge.
-        const RunningApp running{FirefoxBridge::browser, u"Firefox"_s, 7200, 990};
+        const RunningApp running = m_world->instance(u"Firefox"_s, m_world->firefox().pid());
         Online online;
         BlockerFixture b;
         b.workspace.installed = {DesktopApp{running.id, running.name, {}, {}}};
@@ -171,7 +176,7 @@ private Q_SLOTS:
         while (watcher.isBusy() && !deadline.hasExpired())
             QTest::qWait(10);
         QVERIFY(!watcher.isBusy());
-        QCOMPARE(b.blocker->permissionBlocked(), QSet<QString>{running.id});
+        QCOMPARE(b.blocker->permissionBlocked(), QList<RunningApp>{running});
         QCOMPARE(b.warnedTitles(), QStringList{u"Firefox is blocked"_s});
         QCOMPARE(b.warnings().first().content.detail, std::optional(BlockerText::permissionDetail(u"Firefox"_s)));
         QVERIFY(b.workspace.opened.isEmpty()); // denied, not asked: no help page

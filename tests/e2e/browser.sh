@@ -10,8 +10,8 @@
 #     the extension itself, with no scan able to reach it.
 #  2. A Chromium without the extension, in a fresh run of Inkfence: once it
 #     has gone a few seconds without the extension linking, shown the help
-#     page on adding it, left alone for the grace time, then warned and quit
-#     whole.
+#     page on adding it in that Chromium, left alone for its allowance, then
+#     warned and quit whole.
 # Runs inside desktop-session.sh, in a process namespace of its own: the
 # Inkfence here quits every Chromium it can see. Needs INKFENCE, EMULATOR,
 # HOST (the native host), EXTENSION (the built extension) and ARTIFACTS.
@@ -161,32 +161,28 @@ kill -TERM "$chromium"
 wait "$chromium" 2>/dev/null || true
 wait_for 20 none_left || fail "the first Chromium does not end"
 
-# 2. A Chromium without the extension. Its desktop entry starts it on its
-# own profile, so that Inkfence's help page opens as a tab in the running one.
+# 2. A Chromium without the extension, on a profile of its own. Inkfence's
+# help page opens as a tab in that very Chromium (its entry, hidden above,
+# could not start it); with a window, unlike headless, a second start hands
+# the address over. The allowance is shortened for the test.
 plain=$work/plain-profile
-mkdir -p "$XDG_DATA_HOME/applications"
-cat >"$XDG_DATA_HOME/applications/chromium.desktop" <<DESKTOP
-[Desktop Entry]
-Type=Application
-Name=Chromium
-Exec=/usr/lib/chromium/chromium --no-sandbox --disable-gpu --user-data-dir=$plain %U
-DESKTOP
-# With a window, unlike headless, a second start hands its address over.
 start_chromium "$plain" about:blank
-start_inkfence app-again.log
+allowance=10
+INKFENCE_BROWSER_ALLOWANCE_MS=$((allowance * 1000)) start_inkfence app-again.log
 help_page="file://$XDG_DATA_HOME/Inkfence/help/org.chromium.Chromium.html"
 help_shown() { devtools "$devtools_port" list | awk -F '\t' -v url="$help_page" '$2 == url {found = 1} END {exit !found}'; }
 # Asked only after the time a starting browser's extension is given to link.
 wait_for 45 help_shown || fail "Inkfence did not open its help page in Chromium"
 # Inkfence writes the page when it asks: the grace time counts from then.
 asked=$(stat -c %Y "${help_page#file://}")
-panel_says "Chromium is blocked" && fail "Chromium was warned while it was being asked"
+panel_says "Chromium.* is blocked" && fail "Chromium was warned while it was being asked"
 alive "$chromium" || fail "Chromium was quit while it was being asked"
 echo "without the extension: shown how to add it"
 
-wait_for 90 panel_says "Chromium is blocked" || fail "Chromium was never warned"
+wait_for $((allowance + 20)) panel_says "Chromium.* is blocked" || fail "Chromium was never warned"
 warned=$(date +%s)
-((warned - asked >= 59)) || fail "Chromium was warned $((warned - asked)) s after it was asked, before the grace time"
+((warned - asked >= allowance - 1)) \
+    || fail "Chromium was warned $((warned - asked)) s after it was asked, before its allowance was over"
 import -window root "$ARTIFACTS/browser-permission-warning.png" || true
 alive "$chromium" || fail "Chromium was quit before its countdown ended"
 wait_for 20 none_left || fail "Chromium, or part of it, still runs after the warning: $(chromium_processes)"

@@ -4,7 +4,8 @@
     devtools.py PORT open URL          prints the new tab's id
     devtools.py PORT list              one "id<TAB>url<TAB>title" line per page
     devtools.py PORT screenshot ID PNG saves what the tab shows
-    devtools.py PORT allow-incognito EXTENSION
+    devtools.py PORT navigate ID URL   sends the tab to URL (chrome:// pages too)
+    devtools.py PORT allow-incognito EXTENSION [TAB]
                                        switches on Developer mode and the
                                        extension's "Allow in Incognito"
 
@@ -82,11 +83,14 @@ def call(port, tab, method, params):
                 return answer["result"]
 
 
-def allow_incognito(port, extension):
+def allow_incognito(port, extension, page=None):
     """What the extensions page's switches do. Developer mode first: Chromium
     disables an unpacked extension it reloads without it. Chromium then
-    reloads the extension, whose worker starts at its next event: a tab."""
-    page = endpoint(port, "/json/new?chrome://extensions", "PUT")["id"]
+    reloads the extension, whose worker starts at its next event: a tab.
+    PAGE, an extensions page open in a profile, does it in that profile;
+    without it, in the profile DevTools opens tabs in."""
+    if page is None:
+        page = endpoint(port, "/json/new?chrome://extensions", "PUT")["id"]
     expression = f"""(async () => {{
         const d = chrome.developerPrivate;
         await d.updateProfileConfiguration({{inDeveloperMode: true}});
@@ -128,8 +132,10 @@ def main(argv):
         result = call(port, args[0], "Page.captureScreenshot", {"format": "png"})
         with open(args[1], "wb") as png:
             png.write(base64.b64decode(result["data"]))
+    elif command == "navigate":
+        call(port, args[0], "Page.navigate", {"url": args[1]})
     elif command == "allow-incognito":
-        allow_incognito(port, args[0])
+        allow_incognito(port, args[0], args[1] if len(args) > 1 else None)
     else:
         raise SystemExit(__doc__)
 

@@ -159,7 +159,7 @@ blocked "an entry named Quillstreak" "Quillstreak Distraction is blocked" "$dist
 printf '[Desktop Entry]\nType=Application\nName=Distraction\nHidden=true\n' >"$work/hidden.desktop"
 mv "$work/hidden.desktop" "$apps/com.example.Distraction.desktop"
 reread
-blocked "the entry hidden" "com.example.Distraction is blocked" "$distraction" --window Hidden
+blocked "the entry hidden" "Distraction is blocked" "$distraction" --window Hidden
 rm "$apps/com.example.Distraction.desktop" "$system/applications/com.example.Distraction.desktop"
 reread
 blocked "the entry deleted" "com.example.Distraction is blocked" "$distraction" --window Deleted

@@ -35,7 +35,7 @@ struct WatcherFixture {
     }
 
     BlockerFixture b;
-    FakeBrowserExtensions extensions;
+    FakeBrowserExtensions extensions{&b.workspace};
     FakeNetworkStatus network;
     BrowserAccess access{BrowserAccess::Services{b.workspace, extensions, b.f.clock}};
     BrowserWatcher watcher{BrowserWatcher::Services{*b.f.status, b.f.config, b.workspace, extensions, access,

@@ -107,7 +107,7 @@ private Q_SLOTS:
         QFETCH(RunningApp, app);
         BlockerFixture b;
         b.blockToday();
-        b.blocker->setPermissionBlocked({Apps::firefox.id});
+        b.blocker->setPermissionBlocked({Apps::firefox});
         if (end == "goal reached"_L1) {
             b.f.startBlockingDay();
             b.f.http.answerWords(b.f.today(), 120);

@@ -22,7 +22,7 @@ private Q_SLOTS:
         QFETCH(QString, day);
         BlockerFixture b;
         b.blockToday({Apps::slack.id, Apps::discord.id});
-        b.blocker->setPermissionBlocked({Apps::firefox.id});
+        b.blocker->setPermissionBlocked({Apps::firefox});
         b.f.config.update([&day](Config &c) {
             c.setupComplete = day != "not set up"_L1;
             c.blocking.alwaysOn = day != "off"_L1;
@@ -91,7 +91,8 @@ private Q_SLOTS:
         b.blockToday(listed);
         if (!blocking)
             b.f.config.stopToday();
-        b.blocker->setPermissionBlocked(QSet<QString>(unreadable.begin(), unreadable.end()));
+        // The instance itself, when its browser is among the unreadable.
+        b.blocker->setPermissionBlocked(unreadable.contains(app.id) ? QList<RunningApp>{app} : QList<RunningApp>());
         QCOMPARE(b.f.status->blocking(), blocking);
 
         QCOMPARE(b.blocker->isBlocked(app), blocked);
@@ -185,7 +186,7 @@ private Q_SLOTS:
     {
         BlockerFixture b;
         b.blockToday({Apps::slack.id});
-        b.blocker->setPermissionBlocked({Apps::firefox.id});
+        b.blocker->setPermissionBlocked({Apps::firefox});
         b.workspace.running = {Apps::firefox};
         b.blocker->sweep();
         QCOMPARE(b.warnings().size(), 1);
@@ -194,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(b.warnings().first().content, expected);
         b.f.advance(10'000);
         QCOMPARE(b.workspace.forceTerminated, QList{Apps::firefox});
-        QCOMPARE(b.blocker->permissionBlocked(), QSet<QString>{Apps::firefox.id}); // only the watcher changes it
+        QCOMPARE(b.blocker->permissionBlocked(), QList<RunningApp>{Apps::firefox}); // only the watcher changes it
 
         // The watcher found the tabs readable: a new Firefox runs.
         b.blocker->setPermissionBlocked({});
@@ -204,6 +205,21 @@ private Q_SLOTS:
         b.f.advance(20'000);
         QCOMPARE(b.warnings().size(), 1);
         QCOMPARE(b.workspace.forceTerminated, QList{Apps::firefox});
+    }
+
+    // Closed whole is that instance: another Firefox, on a profile that is
+    // read, runs on beside it.
+    void anotherInstanceOfAnUnreadableBrowserStays()
+    {
+        BlockerFixture b;
+        b.blockToday({Apps::slack.id});
+        const RunningApp linked = runningApp(Apps::firefox.id, u"Firefox"_s, 4320, 991);
+        b.blocker->setPermissionBlocked({Apps::firefox});
+        b.workspace.running = {linked, Apps::firefox};
+        b.blocker->sweep();
+        b.f.advance(10'000);
+        QCOMPARE(b.workspace.forceTerminated, QList{Apps::firefox});
+        QVERIFY(!b.blocker->isBlocked(linked));
     }
 };
 

@@ -134,7 +134,7 @@ private Q_SLOTS:
         b.blockToday();
         b.f.config.update([](Config &c) { c.warningSeconds = 5; });
         if (unreadableBrowser)
-            b.blocker->setPermissionBlocked({app.id});
+            b.blocker->setPermissionBlocked({app});
 
         b.workspace.launch(app);
         QVERIFY(QTest::qWaitFor([&] { return server->notices.size() == 1; }, 10000));

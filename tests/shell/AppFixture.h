@@ -49,7 +49,7 @@ struct AppFixture {
         auto fakeWorkspace = std::make_unique<FakeWorkspace>();
         workspace = fakeWorkspace.get();
         platform.workspace = std::move(fakeWorkspace);
-        auto fakeExtensions = std::make_unique<FakeBrowserExtensions>();
+        auto fakeExtensions = std::make_unique<FakeBrowserExtensions>(workspace);
         extensions = fakeExtensions.get();
         platform.browserExtensions = std::move(fakeExtensions);
         platform.networkStatus = std::make_unique<Online>();

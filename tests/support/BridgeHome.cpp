@@ -1,5 +1,7 @@
 #include "BridgeHome.h"
 
+#include "platform/linux/workspace/ProcFs.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -55,9 +57,25 @@ std::optional<BrowserExtensions::Scan> BridgeHome::scan(const QStringList &domai
 {
     // Shared: an answer may still come after this has given up.
     auto answer = std::make_shared<std::optional<BrowserExtensions::Scan>>();
-    m_bridge->scan(m_browser, domains, redirect, [answer](BrowserExtensions::Scan scan) { *answer = scan; });
+    m_bridge->scan(link(), domains, redirect, [answer](BrowserExtensions::Scan scan) { *answer = scan; });
     const QDeadlineTimer deadline(waitMs);
     while (!*answer && !deadline.hasExpired())
         spinEvents(5);
     return *answer;
+}
+
+RunningApp BridgeHome::instance(const QString &name, qint64 pid) const
+{
+    const auto stat = ProcFs::stat(u"/proc"_s, pid);
+    return RunningApp{m_browser, name, pid, stat ? stat->startTime : 0};
+}
+
+quint64 BridgeHome::link() const
+{
+    quint64 newest = 0;
+    for (const BrowserExtensions::Profile &profile : m_bridge->profiles()) {
+        if (profile.browserId == m_browser)
+            newest = profile.link;
+    }
+    return newest;
 }

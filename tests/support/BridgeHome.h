@@ -31,6 +31,14 @@ public:
     std::optional<BrowserExtensions::Scan> scan(const QStringList &domains, const QString &redirect,
                                                 int waitMs = 10000);
 
+    // The newest link of the test's browser: one profile runs in it. 0 for
+    // none.
+    quint64 link() const;
+
+    // The test's browser as the workspace would list it: its main process
+    // `pid`, with that process's start time.
+    RunningApp instance(const QString &name, qint64 pid) const;
+
 protected:
     // The temporary home is there, the pages listen and the app's end too.
     bool startApp();

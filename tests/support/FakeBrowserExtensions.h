@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeWorkspace.h"
 #include "platform/BrowserExtensions.h"
 
 #include <QHash>
@@ -7,36 +8,69 @@
 
 #include <functional>
 
-// Extensions that are connected or not as the test says. A scan of a
-// reading extension redirects `redirectCounts[browser]` tabs (0 unless set);
-// answers come at once unless `holdAnswers`, when release() gives them.
+// Extensions that are connected or not as the test says. By browser: every
+// running instance of a browser in `links` (in the workspace the test
+// gives) has one linked profile in that state, numbered by its lead's pid;
+// `profilesByHand` adds others. A scan of a reading profile redirects
+// `redirectCounts[browser]` tabs (0 unless set) and reports
+// `windowCounts[browser]` windows (1 unless set); answers come at once
+// unless `holdAnswers`, when release() gives them.
 class FakeBrowserExtensions final : public BrowserExtensions {
 public:
     struct Sent {
         QString browserId;
+        quint64 link;
         QStringList domains;
         QString redirect;
     };
+    struct OpenedIn {
+        RunningApp instance;
+        QStringList urls;
+    };
 
+    explicit FakeBrowserExtensions(const FakeWorkspace *workspace = nullptr)
+        : workspace(workspace)
+    {
+    }
+
+    QList<Profile> profiles() const override
+    {
+        QList<Profile> all;
+        if (workspace) {
+            for (const RunningApp &app : workspace->running) {
+                const Link state = links.value(app.id, Link::None);
+                if (state != Link::None)
+                    all << Profile{quint64(app.pid), app.id, app.pid, app.startTime, QString(), state,
+                                   windowCounts.value(app.id, 1)};
+            }
+        }
+        return all + profilesByHand;
+    }
     Link link(const QString &browserId) const override { return links.value(browserId, Link::None); }
-    void scan(const QString &browserId, const QStringList &domains, const QString &redirect,
+    void scan(quint64 link, const QStringList &domains, const QString &redirect,
               std::function<void(Scan)> done) override
     {
-        scans << Sent{browserId, domains, redirect};
-        Scan answer;
-        switch (link(browserId)) {
-        case Link::Reading:
-            answer = {Scan::Outcome::Redirected, redirectCounts.value(browserId, 0)};
-            break;
-        case Link::CannotRead:
-            answer = {Scan::Outcome::CannotRead, 0};
-            break;
-        case Link::None:
-            answer = {Scan::Outcome::NotConnected, 0};
-            break;
+        std::optional<Profile> profile;
+        for (const Profile &p : profiles()) {
+            if (p.link == link)
+                profile = p;
         }
-        if (failing.contains(browserId))
-            answer = {Scan::Outcome::Failed, 0};
+        scans << Sent{profile ? profile->browserId : QString(), link, domains, redirect};
+        Scan answer{Scan::Outcome::NotConnected, 0};
+        if (profile) {
+            switch (profile->state) {
+            case Link::Reading:
+                answer = {Scan::Outcome::Redirected, redirectCounts.value(profile->browserId, 0), profile->windows};
+                break;
+            case Link::CannotRead:
+                answer = {Scan::Outcome::CannotRead, 0};
+                break;
+            case Link::None:
+                break;
+            }
+            if (failing.contains(profile->browserId))
+                answer = {Scan::Outcome::Failed, 0};
+        }
         if (holdAnswers)
             held << [done, answer] { done(answer); };
         else
@@ -45,6 +79,12 @@ public:
     QUrl helpPage(const QString &browserId) const override
     {
         return QUrl(QStringLiteral("file:///help/add-extension.html?browser=") + browserId);
+    }
+    QString profileOf(const RunningApp &instance) const override { return profileKeys.value(instance.pid); }
+    bool openIn(const RunningApp &instance, const QStringList &urls) override
+    {
+        openedIn << OpenedIn{instance, urls};
+        return openInWorks;
     }
 
     // Connects, drops or changes a browser's extension and says so.
@@ -61,10 +101,16 @@ public:
             answer();
     }
 
+    const FakeWorkspace *workspace;
     QHash<QString, Link> links;
     QHash<QString, int> redirectCounts;
+    QHash<QString, int> windowCounts;
+    QList<Profile> profilesByHand;
+    QHash<qint64, QString> profileKeys; // an instance's lead pid -> the profile its command line picks
     QStringList failing;
     bool holdAnswers = false;
+    bool openInWorks = true;
     QList<Sent> scans;
+    QList<OpenedIn> openedIn;
     QList<std::function<void()>> held;
 };

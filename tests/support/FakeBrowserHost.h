@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/linux/browser/MessageFrames.h"
+#include "platform/linux/workspace/ProcFs.h"
 
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QTest>
 
 #include <optional>
+#include <unistd.h>
 
 // A native host as the bridge sees it, for tests: a socket that says hello
 // and then speaks for an extension. Its waits are bounded and run the event
@@ -37,14 +39,22 @@ public:
         m_socket.write(bytes);
         m_socket.flush();
     }
+    // Names the browser and, as a real host does, its own parent as the
+    // browser's main process (the test's parent, which is what the bridge
+    // finds behind this socket).
     void hello(const QString &browser)
     {
-        send({{QStringLiteral("op"), QStringLiteral("hello")}, {QStringLiteral("browser"), browser}});
+        const auto parent = ProcFs::stat(QStringLiteral("/proc"), getppid());
+        const QJsonObject process{{QStringLiteral("pid"), qint64(getppid())},
+                                  {QStringLiteral("startTime"), double(parent ? parent->startTime : 0)}};
+        send({{QStringLiteral("op"), QStringLiteral("hello")}, {QStringLiteral("browser"), browser},
+              {QStringLiteral("process"), process}});
     }
-    void ready(bool canRead, bool privateWindows = true)
+    void ready(bool canRead, bool privateWindows = true, const QString &profile = {}, int windows = 1)
     {
         send({{QStringLiteral("op"), QStringLiteral("ready")}, {QStringLiteral("canRead"), canRead},
-              {QStringLiteral("privateWindows"), privateWindows}});
+              {QStringLiteral("privateWindows"), privateWindows}, {QStringLiteral("profile"), profile},
+              {QStringLiteral("windows"), windows}});
     }
 
     // The next message from the bridge, waited for (bounded).

@@ -2,6 +2,7 @@
 
 #include "platform/Workspace.h"
 
+#include <QHash>
 #include <QList>
 
 // Runs the apps the test puts in `running`, announces launches and
@@ -22,6 +23,21 @@ public:
     {
         terminated << app; // a polite request the app may ignore: it keeps running
         return true;
+    }
+
+    // A running instance's lead, or a process the test put under one.
+    std::optional<RunningApp> instanceOf(qint64 pid, quint64 startTime) const override
+    {
+        for (const RunningApp &app : running) {
+            if ((app.pid == pid && app.startTime == startTime) || (children.value(pid) == app.pid && pid != 0))
+                return app;
+        }
+        return std::nullopt;
+    }
+    std::optional<int> browserWindows(const RunningApp &instance) const override
+    {
+        const auto it = windows.constFind(instance.pid);
+        return it == windows.cend() ? std::nullopt : std::optional<int>(*it);
     }
 
     std::optional<DesktopApp> desktopApp(const QString &id) const override
@@ -66,6 +82,8 @@ public:
     QList<RunningApp> forceTerminated;
     QList<RunningApp> terminated;
     QList<Opened> opened;
+    QHash<qint64, qint64> children; // a process's pid -> the lead pid of the instance it is part of
+    QHash<qint64, int> windows;     // an instance's lead pid -> its browser windows; none: not counted
     ProgramsById programs; // what each installed app runs
     ProgramsById watched;  // as the last watchPrograms said
 };

@@ -2,6 +2,7 @@
 
 #include "platform/linux/browser/BrowserBridge.h"
 #include "platform/linux/browser/MessageFrames.h"
+#include "platform/linux/workspace/ProcFs.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -54,14 +55,26 @@ class TestBrowserBridge : public QObject {
 
     QString path() const { return m_bridge->socketPath(); }
 
-    // A host of `browser` whose extension has said it may read tabs.
-    std::unique_ptr<FakeBrowserHost> linked(const QString &browser)
+    // A host of `browser` whose extension has said it may read tabs, in a
+    // profile of its own (every host of a test has the same parent, which
+    // stands for the browser's main process).
+    std::unique_ptr<FakeBrowserHost> linked(const QString &browser, const QString &profile = {})
     {
         auto host = std::make_unique<FakeBrowserHost>(path());
         host->hello(browser);
-        host->ready(true);
+        host->ready(true, true, profile.isEmpty() ? browser : profile);
         [&] { QTRY_COMPARE_WITH_TIMEOUT(m_bridge->link(browser), Link::Reading, 3000); }();
         return host;
+    }
+    // The newest link of that browser's profile; 0 for none.
+    quint64 linkOf(const QString &browser, const QString &profile = {}) const
+    {
+        quint64 found = 0;
+        for (const BrowserExtensions::Profile &p : m_bridge->profiles()) {
+            if (p.browserId == browser && p.profile == (profile.isEmpty() ? browser : profile))
+                found = p.link;
+        }
+        return found;
     }
 
 private Q_SLOTS:
@@ -184,7 +197,7 @@ private Q_SLOTS:
         QFETCH(int, count);
         auto host = linked(chromium);
         Answer answer;
-        m_bridge->scan(chromium, {u"example.com"_s, u"news.example.org"_s}, u"http://x/blocked.html?words=1&site="_s,
+        m_bridge->scan(linkOf(chromium), {u"example.com"_s, u"news.example.org"_s}, u"http://x/blocked.html?words=1&site="_s,
                        answer.done());
         QCOMPARE(answer.calls, 0);
         const std::optional<QJsonObject> request = host->next();
@@ -209,7 +222,7 @@ private Q_SLOTS:
     {
         auto host = linked(chromium);
         Answer answer;
-        m_bridge->scan(chromium, {u"a.test"_s}, u"r="_s, answer.done());
+        m_bridge->scan(linkOf(chromium), {u"a.test"_s}, u"r="_s, answer.done());
         const std::optional<QJsonObject> request = host->next();
         QVERIFY(request);
         host->send({{u"op"_s, u"scanned"_s}, {u"id"_s, request->value(u"id"_s).toInt() + 1}, {u"count"_s, 5}});
@@ -234,11 +247,11 @@ private Q_SLOTS:
         if (connect) {
             host = std::make_unique<FakeBrowserHost>(path());
             host->hello(chromium);
-            host->ready(canRead);
+            host->ready(canRead, true, chromium);
             QTRY_COMPARE(m_bridge->link(chromium), Link::CannotRead);
         }
         Answer answer;
-        m_bridge->scan(chromium, {u"a.test"_s}, u"r="_s, answer.done());
+        m_bridge->scan(linkOf(chromium), {u"a.test"_s}, u"r="_s, answer.done());
         QCOMPARE(answer.calls, 0); // never before scan() returns
         QTRY_COMPARE(answer.calls, 1);
         QCOMPARE(answer.scan->outcome, outcome);
@@ -255,7 +268,7 @@ private Q_SLOTS:
         connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
         ticker.start(20);
         Answer answer;
-        m_bridge->scan(chromium, {u"a.test"_s}, u"r="_s, answer.done());
+        m_bridge->scan(linkOf(chromium), {u"a.test"_s}, u"r="_s, answer.done());
         QVERIFY(host->next());
         QTRY_VERIFY_WITH_TIMEOUT(answer.scan, scanTimeoutMs * 10);
         QCOMPARE(answer.scan->outcome, Outcome::Failed);
@@ -267,8 +280,8 @@ private Q_SLOTS:
         auto host = linked(chromium);
         QSignalSpy changed(m_bridge.get(), &BrowserExtensions::linkChanged);
         Answer first, second;
-        m_bridge->scan(chromium, {u"a.test"_s}, u"r="_s, first.done());
-        m_bridge->scan(chromium, {u"b.test"_s}, u"r="_s, second.done());
+        m_bridge->scan(linkOf(chromium), {u"a.test"_s}, u"r="_s, first.done());
+        m_bridge->scan(linkOf(chromium), {u"b.test"_s}, u"r="_s, second.done());
         QVERIFY(host->next());
         host.reset();
         QTRY_VERIFY_WITH_TIMEOUT(first.scan && second.scan, scanTimeoutMs / 2);
@@ -293,7 +306,7 @@ private Q_SLOTS:
         auto bad = linked(chromium);
         auto good = linked(chrome);
         Answer pending;
-        m_bridge->scan(chromium, {u"a.test"_s}, u"r="_s, pending.done());
+        m_bridge->scan(linkOf(chromium), {u"a.test"_s}, u"r="_s, pending.done());
         QVERIFY(bad->next());
         bad->sendRaw(garbage);
         QVERIFY(bad->waitForClose());
@@ -303,7 +316,7 @@ private Q_SLOTS:
 
         QCOMPARE(m_bridge->link(chrome), Link::Reading);
         Answer answer;
-        m_bridge->scan(chrome, {u"a.test"_s}, u"r="_s, answer.done());
+        m_bridge->scan(linkOf(chrome), {u"a.test"_s}, u"r="_s, answer.done());
         const std::optional<QJsonObject> request = good->next();
         QVERIFY(request);
         good->send({{u"op"_s, u"scanned"_s}, {u"id"_s, request->value(u"id"_s)}, {u"count"_s, 2}});
@@ -321,16 +334,17 @@ private Q_SLOTS:
         QVERIFY(nameless.waitForClose());
     }
 
-    void newerHostOfABrowserReplacesTheOlder()
+    void newerHostOfAProfileReplacesTheOlder()
     {
         auto older = linked(chromium);
         auto newer = std::make_unique<FakeBrowserHost>(path());
         newer->hello(chromium);
+        newer->ready(true, true, chromium);
         QVERIFY(older->waitForClose());
-        newer->ready(true);
         QTRY_COMPARE(m_bridge->link(chromium), Link::Reading);
+        QCOMPARE(m_bridge->profiles().size(), 1);
         Answer answer;
-        m_bridge->scan(chromium, {u"a.test"_s}, u"r="_s, answer.done());
+        m_bridge->scan(linkOf(chromium), {u"a.test"_s}, u"r="_s, answer.done());
         const std::optional<QJsonObject> request = newer->next();
         QVERIFY(request);
         newer->send({{u"op"_s, u"scanned"_s}, {u"id"_s, request->value(u"id"_s)}, {u"count"_s, 1}});
@@ -338,11 +352,62 @@ private Q_SLOTS:
         QCOMPARE(*answer.scan, (Scan{Outcome::Redirected, 1}));
     }
 
+    // Each profile of a browser is a link of its own: neither replaces the
+    // other, and each is scanned apart.
+    void profilesOfOneBrowserAreLinkedApart()
+    {
+        auto first = linked(chromium, u"one"_s);
+        auto second = linked(chromium, u"two"_s);
+        second->ready(true, true, u"two"_s, 3);
+        QTRY_COMPARE(m_bridge->profiles().size(), 2);
+        QTRY_COMPARE(m_bridge->profiles().at(1).windows, 3);
+        const auto parent = ProcFs::stat(u"/proc"_s, getppid());
+        QVERIFY(parent);
+        for (const BrowserExtensions::Profile &p : m_bridge->profiles()) {
+            QCOMPARE(p.browserId, chromium);
+            QCOMPARE(p.pid, qint64(getppid()));
+            QCOMPARE(p.startTime, parent->startTime);
+            QCOMPARE(p.state, Link::Reading);
+        }
+        Answer answer;
+        m_bridge->scan(linkOf(chromium, u"two"_s), {u"a.test"_s}, u"r="_s, answer.done());
+        const std::optional<QJsonObject> request = second->next();
+        QVERIFY(request);
+        QVERIFY(!first->next(200));
+        second->send({{u"op"_s, u"scanned"_s}, {u"id"_s, request->value(u"id"_s)}, {u"count"_s, 1}, {u"windows"_s, 2}});
+        QTRY_VERIFY(answer.scan);
+        QCOMPARE(*answer.scan, (Scan{Outcome::Redirected, 1, 2}));
+        QCOMPARE(first->isConnected(), true);
+    }
+
+    // Any process of the user can reach the socket and name a browser's
+    // main process; only the process that really started the host counts.
+    void aMainProcessThatIsNotTheHostsParentVouchesForNothing_data()
+    {
+        QTest::addColumn<QJsonValue>("process");
+        const auto parent = ProcFs::stat(u"/proc"_s, getppid());
+        const double start = parent ? double(parent->startTime) : 0;
+        QTest::newRow("another process") << QJsonValue(QJsonObject{{u"pid"_s, 1}, {u"startTime"_s, start}});
+        QTest::newRow("the parent with another start time")
+            << QJsonValue(QJsonObject{{u"pid"_s, qint64(getppid())}, {u"startTime"_s, start + 1}});
+        QTest::newRow("itself") << QJsonValue(QJsonObject{{u"pid"_s, qint64(getpid())}, {u"startTime"_s, start}});
+    }
+    void aMainProcessThatIsNotTheHostsParentVouchesForNothing()
+    {
+        QFETCH(QJsonValue, process);
+        FakeBrowserHost host(path());
+        host.send({{u"op"_s, u"hello"_s}, {u"browser"_s, chromium}, {u"process"_s, process}});
+        host.ready(true, true, u"p"_s);
+        QTRY_COMPARE(m_bridge->link(chromium), Link::Reading);
+        QCOMPARE(m_bridge->profiles().size(), 1);
+        QCOMPARE(m_bridge->profiles().first().pid, 0);
+    }
+
     void scanTooBigToSendFails()
     {
         auto host = linked(chromium);
         Answer answer;
-        m_bridge->scan(chromium, {QString(MessageFrames::maxMessage, u'a')}, u"r="_s, answer.done());
+        m_bridge->scan(linkOf(chromium), {QString(MessageFrames::maxMessage, u'a')}, u"r="_s, answer.done());
         QCOMPARE(answer.calls, 0);
         QTRY_VERIFY_WITH_TIMEOUT(answer.scan, scanTimeoutMs / 2);
         QCOMPARE(answer.scan->outcome, Outcome::Failed);

@@ -109,6 +109,28 @@ public:
         return window;
     }
 
+    // A window as a browser's would be, with a role, a type (none: no
+    // property) and the window it is transient for, if any.
+    xcb_window_t window(const QByteArray &role, const char *type = nullptr, xcb_window_t transientFor = 0)
+    {
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (!role.isEmpty())
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("WM_WINDOW_ROLE"), XCB_ATOM_STRING, 8,
+                                uint32_t(role.size()), role.constData());
+        if (type) {
+            const xcb_atom_t value = atom(type);
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"),
+                                XCB_ATOM_ATOM, 32, 1, &value);
+        }
+        if (transientFor)
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
+                                XCB_ATOM_WINDOW, 32, 1, &transientFor);
+        xcb_flush(m_connection);
+        return window;
+    }
+
 private:
     xcb_atom_t atom(const char *name)
     {
@@ -329,6 +351,35 @@ private Q_SLOTS:
         root.setActive(second.toUInt());
         QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, waitMs);
         QCOMPARE(activated.first().value(0).toLongLong(), named.pid());
+    }
+
+    // The main browser windows on the screen, by the process that made
+    // them (here the test, which made them all): managed, normal, transient
+    // for none, in the "browser" role. Without a client list, none can be
+    // counted.
+    void browserWindowsAreCountedByProcess()
+    {
+        OwnXServer server;
+        QVERIFY(!server.display().isEmpty());
+        RootWindow root(server.display());
+        QVERIFY(root.isValid());
+        XcbActiveWindow watcher(server.display());
+        QVERIFY(watcher.isConnected());
+        QCOMPARE(watcher.browserWindowsByPid(), std::nullopt);
+
+        const xcb_window_t untyped = root.window("browser");
+        const xcb_window_t normal = root.window("browser", "_NET_WM_WINDOW_TYPE_NORMAL");
+        const QList<xcb_window_t> passedOver{
+            root.window("browser", "_NET_WM_WINDOW_TYPE_DIALOG"),
+            root.window("browser", nullptr, normal),
+            root.window("pop-up"),
+            root.window({}),
+            root.window("browserx"),
+        };
+        root.window("browser"); // never listed: no window manager manages it
+        root.setClients(QList<xcb_window_t>{untyped, normal} + passedOver);
+        const QHash<qint64, int> expected{{qint64(getpid()), 2}};
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.browserWindowsByPid(), std::optional(expected), waitMs);
     }
 
     void anXServerThatGoesAwayLeavesLaunches()

@@ -4,28 +4,48 @@
 #include "platform/linux/browser/BrowserConnection.h"
 #include "platform/linux/browser/BridgeBrowsers.h"
 #include "platform/linux/browser/ExtensionHelpPage.h"
+#include "platform/linux/browser/ProfileArguments.h"
+#include "platform/linux/workspace/ProcFs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The folder is private already; the peer's own word is checked too, since
-// whoever gets in can steer the user's browsers.
-bool peerIsSameUser(const QLocalSocket *socket)
+// whoever gets in can steer the user's browsers. Its process, or nothing
+// for another user's.
+std::optional<qint64> sameUserPeer(const QLocalSocket *socket)
 {
     ucred cred{};
     socklen_t length = sizeof cred;
-    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
-        return false;
-    return cred.uid == geteuid();
+    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0
+        || cred.uid != geteuid())
+        return std::nullopt;
+    return qint64(cred.pid);
+}
+
+QStringList argumentsOf(const QString &procRoot, qint64 pid)
+{
+    QStringList argv;
+    for (const QByteArray &arg : ProcFs::cmdline(procRoot, pid))
+        argv << QFile::decodeName(arg);
+    // Chromium's main process writes its arguments back as one line, split
+    // by spaces (a folder whose name has one is cut there, the same way
+    // each time).
+    if (argv.size() == 1 && argv.first().contains(u" -"_s))
+        argv = argv.first().split(u' ', Qt::SkipEmptyParts);
+    return argv;
 }
 
 } // namespace
@@ -39,7 +59,7 @@ BrowserBridge::BrowserBridge(Options options, QObject *parent)
 BrowserBridge::~BrowserBridge()
 {
     // Connections go first, quietly: nobody listens for their last changes.
-    for (BrowserConnection *connection : std::as_const(m_connections)) {
+    for (const auto &[id, connection] : std::as_const(m_connections)) {
         disconnect(connection, nullptr, this, nullptr);
         delete connection;
     }
@@ -69,59 +89,72 @@ bool BrowserBridge::listen()
 void BrowserBridge::accept()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        if (!peerIsSameUser(socket)) {
+        const std::optional<qint64> peer = sameUserPeer(socket);
+        if (!peer) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        auto *connection = new BrowserConnection(socket, m_options.scanTimeoutMs, this);
-        m_connections << connection;
-        connect(connection, &BrowserConnection::greetedNow, this, [this, connection] { greeted(connection); });
+        auto *connection = new BrowserConnection(socket, *peer, m_options.scanTimeoutMs, m_options.procRoot, this);
+        m_connections.append({++m_lastLink, connection});
+        connect(connection, &BrowserConnection::profileKnown, this, [this, connection] { profileKnown(connection); });
         connect(connection, &BrowserConnection::closed, this, [this, connection] { closed(connection); });
-        connect(connection, &BrowserConnection::linkChanged, this, [this, connection] {
-            if (m_byBrowser.value(connection->browserId()) == connection)
-                Q_EMIT linkChanged(connection->browserId());
-        });
+        connect(connection, &BrowserConnection::linkChanged, this,
+                [this, connection] { Q_EMIT linkChanged(connection->browserId()); });
     }
 }
 
-void BrowserBridge::greeted(BrowserConnection *connection)
+void BrowserBridge::profileKnown(BrowserConnection *connection)
 {
-    const QString id = connection->browserId();
-    if (id.isEmpty())
-        return; // a host that cannot tell its browser serves none
-    BrowserConnection *older = m_byBrowser.value(id);
-    const Link before = link(id);
-    m_byBrowser.insert(id, connection);
-    // The browser restarted its host: the old one is on its way out.
-    if (older)
-        older->close();
-    if (link(id) != before)
-        Q_EMIT linkChanged(id);
+    // The browser restarted that profile's host: the old one is on its way out.
+    QList<BrowserConnection *> older;
+    for (const auto &[id, other] : std::as_const(m_connections)) {
+        if (other != connection && other->sameProfile(*connection))
+            older << other;
+    }
+    for (BrowserConnection *other : std::as_const(older))
+        other->close();
 }
 
 void BrowserBridge::closed(BrowserConnection *connection)
 {
-    m_connections.removeOne(connection);
-    const QString id = connection->browserId();
-    if (!id.isEmpty() && m_byBrowser.value(id) == connection) {
-        m_byBrowser.remove(id);
-        // The connection's own linkChanged came while it was still listed,
-        // so the change is already told.
-    }
+    // Its own linkChanged came as it closed.
+    m_connections.removeIf([connection](const auto &entry) { return entry.second == connection; });
     connection->deleteLater();
+}
+
+QList<BrowserExtensions::Profile> BrowserBridge::profiles() const
+{
+    QList<Profile> all;
+    for (const auto &[id, connection] : m_connections) {
+        if (connection->greeted())
+            all << connection->profile(id);
+    }
+    return all;
 }
 
 BrowserExtensions::Link BrowserBridge::link(const QString &browserId) const
 {
-    const BrowserConnection *connection = m_byBrowser.value(browserId);
-    return connection ? connection->link() : Link::None;
+    Link best = Link::None;
+    for (const auto &[id, connection] : m_connections) {
+        if (!connection->greeted() || connection->browserId() != browserId || browserId.isEmpty())
+            continue;
+        if (connection->link() == Link::Reading)
+            return Link::Reading;
+        if (connection->link() == Link::CannotRead)
+            best = Link::CannotRead;
+    }
+    return best;
 }
 
-void BrowserBridge::scan(const QString &browserId, const QStringList &domains, const QString &redirect,
+void BrowserBridge::scan(quint64 link, const QStringList &domains, const QString &redirect,
                          std::function<void(Scan)> done)
 {
-    BrowserConnection *connection = m_byBrowser.value(browserId);
+    BrowserConnection *connection = nullptr;
+    for (const auto &[id, candidate] : std::as_const(m_connections)) {
+        if (id == link)
+            connection = candidate;
+    }
     switch (connection ? connection->link() : Link::None) {
     case Link::None:
         answerLater(std::move(done), {Scan::Outcome::NotConnected});
@@ -147,4 +180,27 @@ QUrl BrowserBridge::helpPage(const QString &browserId) const
     if (!browser || m_options.extensionFolder.isEmpty())
         return {};
     return ExtensionHelpPage::write(*browser, m_options.extensionFolder, m_options.helpFolder);
+}
+
+QString BrowserBridge::profileOf(const RunningApp &instance) const
+{
+    const BridgeBrowser *browser = BridgeBrowsers::find(instance.id);
+    if (!browser)
+        return {};
+    return ProfileArguments::key(browser->family, argumentsOf(m_options.procRoot, instance.pid));
+}
+
+bool BrowserBridge::openIn(const RunningApp &instance, const QStringList &urls)
+{
+    const BridgeBrowser *browser = BridgeBrowsers::find(instance.id);
+    const auto stat = ProcFs::stat(m_options.procRoot, instance.pid);
+    if (!browser || !stat || stat->startTime != instance.startTime)
+        return false;
+    const QStringList argv = argumentsOf(m_options.procRoot, instance.pid);
+    const QString program = QFile::decodeName(ProcFs::exe(m_options.procRoot, instance.pid));
+    if (program.isEmpty() || !ProfileArguments::reachesRunning(browser->family, argv))
+        return false;
+    // The browser's own program with its profile's options hands the
+    // addresses to the running browser of that profile and leaves.
+    return QProcess::startDetached(program, ProfileArguments::of(browser->family, argv) + urls);
 }

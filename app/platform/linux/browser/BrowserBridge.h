@@ -9,9 +9,10 @@ class BrowserConnection;
 class QLocalServer;
 
 // The app's end of the browser bridge: a socket in the app's private runtime
-// folder where each browser's native host connects and relays its
-// extension. One connection per browser; a newer one of the same browser
-// replaces the older. Only processes of the same user are let in.
+// folder where the native host of each browser profile connects and relays
+// its extension. One connection per profile of a running browser; a newer
+// one of the same profile replaces the older. Only processes of the same
+// user are let in.
 class BrowserBridge final : public BrowserExtensions {
     Q_OBJECT
 public:
@@ -20,6 +21,7 @@ public:
         QString extensionFolder; // the unpacked extension the help pages point at; empty: none known
         QString helpFolder;      // where the help pages are written
         int scanTimeoutMs = 3000;
+        QString procRoot = QStringLiteral("/proc"); // where the hosts and their browsers are read
     };
 
     explicit BrowserBridge(Options options, QObject *parent = nullptr);
@@ -30,20 +32,24 @@ public:
     bool listen();
     QString socketPath() const;
 
+    QList<Profile> profiles() const override;
     Link link(const QString &browserId) const override;
     // A scan still waiting when the bridge is destroyed is not answered.
-    void scan(const QString &browserId, const QStringList &domains, const QString &redirect,
+    void scan(quint64 link, const QStringList &domains, const QString &redirect,
               std::function<void(Scan)> done) override;
     QUrl helpPage(const QString &browserId) const override;
+    QString profileOf(const RunningApp &instance) const override;
+    bool openIn(const RunningApp &instance, const QStringList &urls) override;
 
 private:
     void accept();
-    void greeted(BrowserConnection *connection);
+    void profileKnown(BrowserConnection *connection);
     void closed(BrowserConnection *connection);
     void answerLater(std::function<void(Scan)> done, Scan result);
 
     Options m_options;
     QLocalServer *m_server = nullptr;
-    QList<BrowserConnection *> m_connections;
-    QHash<QString, BrowserConnection *> m_byBrowser;
+    // Each with the number it is listed by, in the order they came.
+    QList<std::pair<quint64, BrowserConnection *>> m_connections;
+    quint64 m_lastLink = 0;
 };

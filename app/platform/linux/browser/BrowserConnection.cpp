@@ -1,5 +1,7 @@
 #include "platform/linux/browser/BrowserConnection.h"
 
+#include "platform/linux/workspace/ProcFs.h"
+
 #include <QJsonArray>
 #include <QLocalSocket>
 #include <QTimer>
@@ -28,10 +30,13 @@ std::optional<int> countOf(const QJsonValue &value)
 
 } // namespace
 
-BrowserConnection::BrowserConnection(QLocalSocket *socket, int scanTimeoutMs, QObject *parent)
+BrowserConnection::BrowserConnection(QLocalSocket *socket, qint64 peerPid, int scanTimeoutMs, const QString &procRoot,
+                                     QObject *parent)
     : QObject(parent)
     , m_socket(socket)
+    , m_peerPid(peerPid)
     , m_scanTimeoutMs(scanTimeoutMs)
+    , m_procRoot(procRoot)
 {
     m_socket->setParent(this);
     connect(m_socket, &QLocalSocket::readyRead, this, &BrowserConnection::read);
@@ -40,6 +45,49 @@ BrowserConnection::BrowserConnection(QLocalSocket *socket, int scanTimeoutMs, QO
 
 // Whoever destroys a connection no longer waits for its answers.
 BrowserConnection::~BrowserConnection() = default;
+
+BrowserExtensions::Profile BrowserConnection::profile(quint64 id) const
+{
+    return {id, m_browserId, m_mainPid, m_mainStart, m_profile, m_link, m_windows};
+}
+
+bool BrowserConnection::sameProfile(const BrowserConnection &other) const
+{
+    return m_mainPid != 0 && m_mainPid == other.m_mainPid && m_mainStart == other.m_mainStart
+           && m_profile == other.m_profile;
+}
+
+void BrowserConnection::checkProcess(const QJsonValue &claimed)
+{
+    // The browser that started the host is its parent. Any process of the
+    // user can reach the socket and name a browser; one that is not that
+    // browser's child vouches for none.
+    const auto host = ProcFs::stat(m_procRoot, m_peerPid);
+    if (!host || host->ppid <= 1)
+        return;
+    const auto parent = ProcFs::stat(m_procRoot, host->ppid);
+    if (!parent)
+        return;
+    const QJsonObject said = claimed.toObject();
+    if (claimed.isObject()
+        && (said.value(u"pid"_s).toDouble() != double(host->ppid)
+            || said.value(u"startTime"_s).toDouble() != double(parent->startTime)))
+        return;
+    m_mainPid = host->ppid;
+    m_mainStart = parent->startTime;
+}
+
+void BrowserConnection::readProfile(const QJsonObject &message)
+{
+    const QJsonValue windows = message.value(u"windows"_s);
+    if (windows.isDouble() && windows.toDouble() >= 0 && windows.toDouble() < 1e6)
+        m_windows = int(windows.toDouble());
+    const QJsonValue profile = message.value(u"profile"_s);
+    if (profile.isString() && profile.toString() != m_profile) {
+        m_profile = profile.toString().left(128);
+        Q_EMIT profileKnown();
+    }
+}
 
 void BrowserConnection::scan(const QStringList &domains, const QString &redirect, Done done)
 {
@@ -103,9 +151,12 @@ void BrowserConnection::receive(const QJsonObject &message)
         }
         m_greeted = true;
         m_browserId = browser.toString();
+        checkProcess(message.value(u"process"_s));
         Q_EMIT greetedNow();
         return;
     }
+    if (op == u"ready" || op == u"scanned")
+        readProfile(message);
     // Tabs the extension cannot see are tabs a blocked site stays open in:
     // an extension kept out of private windows reads nothing for us, and
     // one that does not say so is taken to be kept out.
@@ -137,7 +188,7 @@ void BrowserConnection::answer(const QJsonObject &message)
     if (message.contains(u"error"_s) || !count)
         finish(id, {Scan::Outcome::Failed});
     else
-        finish(id, {Scan::Outcome::Redirected, *count});
+        finish(id, {Scan::Outcome::Redirected, *count, countOf(message.value(u"windows"_s)).value_or(-1)});
 }
 
 void BrowserConnection::finish(qint64 id, Scan result)

@@ -10,23 +10,30 @@ class QLocalSocket;
 class QTimer;
 
 // One native host on the bridge's socket, speaking for the extension of one
-// browser. The host's first message names the browser; the extension then
-// says whether it may read tabs, private windows' included, and answers
-// scans. Anything that is not a
-// message ends the connection.
+// browser profile. The host's first message names the browser and its main
+// process, which must be the host's own parent; the extension then says
+// which profile it runs in, whether it may read tabs, private windows'
+// included, and how many windows it shows, and answers scans. Anything that
+// is not a message ends the connection.
 class BrowserConnection final : public QObject {
     Q_OBJECT
 public:
     using Done = std::function<void(BrowserExtensions::Scan)>;
 
-    // Takes the socket over.
-    BrowserConnection(QLocalSocket *socket, int scanTimeoutMs, QObject *parent = nullptr);
+    // Takes the socket over; `peerPid` is the process at its other end, as
+    // the kernel tells it; `procRoot` where processes are read.
+    BrowserConnection(QLocalSocket *socket, qint64 peerPid, int scanTimeoutMs, const QString &procRoot = QStringLiteral("/proc"),
+                      QObject *parent = nullptr);
     ~BrowserConnection() override;
 
     bool greeted() const { return m_greeted; }
     // Empty until the hello, and when the host could not tell its browser.
     QString browserId() const { return m_browserId; }
     BrowserExtensions::Link link() const { return m_link; }
+    // The link as the bridge lists it, numbered `id`.
+    BrowserExtensions::Profile profile(quint64 id) const;
+    // The main process and the profile: no two connections share them.
+    bool sameProfile(const BrowserConnection &other) const;
 
     // Sends the scan; `done` runs once: with the extension's answer, or with
     // Failed on a timeout, a broken connection or an answer that makes no
@@ -38,6 +45,8 @@ public:
 Q_SIGNALS:
     void greetedNow();
     void linkChanged();
+    // The extension said which profile it runs in, or it changed.
+    void profileKnown();
     void closed();
 
 private:
@@ -51,9 +60,17 @@ private:
     void answer(const QJsonObject &message);
     void finish(qint64 id, BrowserExtensions::Scan result);
     void setLink(BrowserExtensions::Link link);
+    void readProfile(const QJsonObject &message);
+    void checkProcess(const QJsonValue &claimed);
 
     QLocalSocket *m_socket;
+    qint64 m_peerPid;
     int m_scanTimeoutMs;
+    QString m_procRoot;
+    qint64 m_mainPid = 0;
+    quint64 m_mainStart = 0;
+    QString m_profile;
+    int m_windows = -1;
     MessageFrames::Reader m_reader{MessageFrames::ByteOrder::BigEndian};
     bool m_greeted = false;
     bool m_closed = false;

@@ -127,6 +127,15 @@ RunningApp ProcWorkspace::toRunningApp(const TrackedProcess &process) const
     app.startTime = process.startTime;
     if (const IndexedApp *entry = m_index.app(process.id))
         app.name = entry->entry.name;
+    // An app whose entry the user hid is still called by its name.
+    if (app.name.isEmpty() && !process.id.isEmpty()) {
+        for (const IndexedApp *entry : m_index.everyEntryOf(process.id)) {
+            if (!entry->entry.name.isEmpty()) {
+                app.name = entry->entry.name;
+                break;
+            }
+        }
+    }
     if (app.name.isEmpty())
         app.name = process.id.isEmpty() ? QString::fromUtf8(process.facts.comm) : process.id;
     return app;
@@ -259,6 +268,34 @@ bool ProcWorkspace::forceTerminate(const RunningApp &app)
 bool ProcWorkspace::terminate(const RunningApp &app)
 {
     return signalInstance(app, SIGTERM);
+}
+
+std::optional<RunningApp> ProcWorkspace::instanceOf(qint64 pid, quint64 startTime) const
+{
+    const auto stat = ProcFs::stat(m_options.procRoot, pid);
+    if (!stat || stat->startTime != startTime || stat->isDead())
+        return std::nullopt;
+    const auto process = m_table.instanceOf(pid, m_index, m_clock.elapsed());
+    if (!process || process->id.isEmpty())
+        return std::nullopt;
+    return toRunningApp(*process);
+}
+
+std::optional<int> ProcWorkspace::browserWindows(const RunningApp &instance) const
+{
+    if (!m_windows || !m_windows->isConnected())
+        return std::nullopt;
+    const auto byPid = m_windows->browserWindowsByPid();
+    if (!byPid)
+        return std::nullopt;
+    int count = 0;
+    for (auto it = byPid->cbegin(); it != byPid->cend(); ++it) {
+        // A window of any process of the instance is the instance's.
+        const auto process = m_table.instanceOf(it.key(), m_index, m_clock.elapsed());
+        if (process && process->pid == instance.pid && process->startTime == instance.startTime)
+            count += it.value();
+    }
+    return count;
 }
 
 std::optional<DesktopApp> ProcWorkspace::desktopApp(const QString &id) const

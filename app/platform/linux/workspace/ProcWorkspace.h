@@ -69,6 +69,8 @@ public:
     bool forceTerminate(const RunningApp &app) override;
     bool terminate(const RunningApp &app) override;
 
+    std::optional<RunningApp> instanceOf(qint64 pid, quint64 startTime) const override;
+    std::optional<int> browserWindows(const RunningApp &instance) const override;
     std::optional<DesktopApp> desktopApp(const QString &id) const override;
     QList<DesktopApp> installedApps() const override;
     bool open(const QString &id, const QStringList &urls = {}) override;

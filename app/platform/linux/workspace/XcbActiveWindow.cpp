@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -50,6 +51,9 @@ XcbActiveWindow::XcbActiveWindow(const QByteArray &display, QObject *parent)
     m_activeWindowAtom = internAtom(c, "_NET_ACTIVE_WINDOW");
     m_clientListAtom = internAtom(c, "_NET_CLIENT_LIST");
     m_wmPidAtom = internAtom(c, "_NET_WM_PID");
+    m_roleAtom = internAtom(c, "WM_WINDOW_ROLE");
+    m_typeAtom = internAtom(c, "_NET_WM_WINDOW_TYPE");
+    m_normalTypeAtom = internAtom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
 
     const xcb_query_extension_reply_t *res = xcb_get_extension_data(c, &xcb_res_id);
     if (res && res->present) {
@@ -168,6 +172,60 @@ std::optional<qint64> XcbActiveWindow::pidOf(std::uint32_t window)
         return std::nullopt;
     const std::uint32_t pid = *static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get()));
     return pid > 0 ? std::optional<qint64>(pid) : std::nullopt;
+}
+
+std::optional<QHash<qint64, int>> XcbActiveWindow::browserWindowsByPid()
+{
+    if (!m_connection || m_clientListAtom == XCB_ATOM_NONE || m_roleAtom == XCB_ATOM_NONE)
+        return std::nullopt;
+    XcbReply<xcb_get_property_reply_t> list(xcb_get_property_reply(
+        m_connection,
+        xcb_get_property(m_connection, 0, m_root, m_clientListAtom, XCB_ATOM_WINDOW, 0, maxClients), nullptr));
+    if (!list || list->format != 32)
+        return std::nullopt; // no window manager that lists its windows
+    const auto *windows = static_cast<const std::uint32_t *>(xcb_get_property_value(list.get()));
+    const int count = xcb_get_property_value_length(list.get()) / 4;
+    // Every question goes out before the first answer is read: one round
+    // trip for the lot.
+    struct Asked {
+        xcb_get_property_cookie_t role, type, transient;
+    };
+    std::vector<Asked> asked;
+    asked.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        asked.push_back({xcb_get_property(m_connection, 0, windows[i], m_roleAtom, XCB_ATOM_STRING, 0, 16),
+                         xcb_get_property(m_connection, 0, windows[i], m_typeAtom, XCB_ATOM_ATOM, 0, 16),
+                         xcb_get_property(m_connection, 0, windows[i], XCB_ATOM_WM_TRANSIENT_FOR,
+                                          XCB_ATOM_WINDOW, 0, 1)});
+    }
+    QHash<qint64, int> byPid;
+    for (int i = 0; i < count; ++i) {
+        XcbReply<xcb_get_property_reply_t> role(xcb_get_property_reply(m_connection, asked[i].role, nullptr));
+        XcbReply<xcb_get_property_reply_t> type(xcb_get_property_reply(m_connection, asked[i].type, nullptr));
+        XcbReply<xcb_get_property_reply_t> transient(
+            xcb_get_property_reply(m_connection, asked[i].transient, nullptr));
+        const bool isBrowser = role && role->format == 8
+                               && QByteArray(static_cast<const char *>(xcb_get_property_value(role.get())),
+                                             xcb_get_property_value_length(role.get()))
+                                      == "browser";
+        // A window without a type is a normal one.
+        bool isNormal = !type || type->format != 32 || xcb_get_property_value_length(type.get()) < 4;
+        if (!isNormal)
+            isNormal = *static_cast<const std::uint32_t *>(xcb_get_property_value(type.get())) == m_normalTypeAtom;
+        const bool isTransient = transient && transient->format == 32
+                                 && xcb_get_property_value_length(transient.get()) >= 4
+                                 && *static_cast<const std::uint32_t *>(xcb_get_property_value(transient.get())) != 0;
+        if (!isBrowser || !isNormal || isTransient)
+            continue;
+        if (const auto pid = pidOf(windows[i]))
+            ++byPid[*pid];
+    }
+    if (xcb_connection_has_error(m_connection)) {
+        drop();
+        Q_EMIT disconnected();
+        return std::nullopt;
+    }
+    return byPid;
 }
 
 void XcbActiveWindow::drop()

@@ -27,7 +27,12 @@ mkdir -p /run/systemd/system
 tree=/sys/fs/cgroup/unified
 [[ -e $tree/cgroup.procs ]] || tree=/sys/fs/cgroup
 [[ $(stat -f -c %T "$tree") == cgroup2fs ]] || skip "no cgroup v2 tree to delegate a cgroup from"
-cgroup=$tree/inkfence-test-$$
+# A run killed before its clean-up leaves its cgroup, empty once its
+# processes are gone: those go (rmdir takes only empty ones). The name is
+# never one a process number of a namespace could give again.
+find "$tree" -maxdepth 1 -name 'inkfence-test-*' -type d -exec sh -c \
+    'find "$1" -depth -type d -exec rmdir {} + 2>/dev/null' _ {} \; 2>/dev/null || true
+cgroup=$tree/inkfence-test-$$-$(od -An -N4 -tx4 /dev/urandom | tr -d ' ')
 mkdir "$cgroup" 2>/dev/null || skip "no cgroup can be made under $tree"
 root=$(mktemp -d)
 cleanup() {

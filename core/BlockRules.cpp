@@ -3,6 +3,7 @@
 #include "ServiceConfig.h"
 
 #include <QTextBoundaryFinder>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -86,21 +87,41 @@ QString keepDomainCharacters(const QString &text)
 
 QString normalizeDomain(const QString &typed)
 {
-    QString text = typed.trimmed().toLower();
-    if (const qsizetype at = text.indexOf(QLatin1String("://")); at >= 0)
-        text = text.mid(at + 3);
-    keepBefore(text, QLatin1String("/"));
-    keepBefore(text, QLatin1String(":"));
-    if (text.startsWith(QLatin1String("www.")))
-        text.remove(0, 4);
-    text = keepDomainCharacters(text);
+    const QString text = typed.trimmed().toLower();
+    // The host as a browser would take it from the address, by the URL
+    // parser: no user name or password, port or path; international names
+    // in their ASCII form, as browsers report hosts. A missing scheme is
+    // read as http.
+    const QUrl url(text.contains(QLatin1String("://")) ? text : QStringLiteral("http://") + text);
+    QString host = url.isValid() ? url.host(QUrl::EncodeUnicode) : QString();
+    if (host.isEmpty()) {
+        // Not an address the parser takes (a space, a stray comma): what
+        // stands where its host would, with the characters a domain can't
+        // have dropped below.
+        host = text;
+        if (const qsizetype at = host.indexOf(QLatin1String("://")); at >= 0)
+            host = host.mid(at + 3);
+        keepBefore(host, QLatin1String("/"));
+        host = host.mid(host.lastIndexOf(QLatin1Char('@')) + 1);
+        keepBefore(host, QLatin1String(":"));
+        const bool ascii = std::all_of(host.cbegin(), host.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii) {
+            // A name with letters the ASCII form can't hold is no address.
+            host = QString::fromLatin1(QUrl::toAce(host));
+            if (host.isEmpty())
+                return {};
+        }
+    }
+    if (host.startsWith(QLatin1String("www.")))
+        host.remove(0, 4);
+    host = keepDomainCharacters(host);
     qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char('.'))
+    qsizetype last = host.size();
+    while (first < last && host.at(first) == QLatin1Char('.'))
         ++first;
-    while (last > first && text.at(last - 1) == QLatin1Char('.'))
+    while (last > first && host.at(last - 1) == QLatin1Char('.'))
         --last;
-    return text.mid(first, last - first);
+    return host.mid(first, last - first);
 }
 
 bool domainCovers(const QString &domain, const QString &host)

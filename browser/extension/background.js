@@ -23,17 +23,20 @@ let retryTimer = null;
 let lastScan = null; // { domains, to, until }
 let forgetTimer = null;
 
-// The text between the first "://" and the next "/", cut at the first ":";
-// empty when there is no "://".
+// The host of an address as the browser's own URL parser reads it: no user
+// name or password, no port; one trailing dot dropped, lower case (an
+// international name comes in its ASCII form). Empty for an address
+// without "://", or one the parser refuses.
 function hostOf(url) {
-  if (typeof url !== "string") return "";
-  const start = url.indexOf("://");
-  if (start < 0) return "";
-  const rest = url.slice(start + 3);
-  const slash = rest.indexOf("/");
-  const authority = slash < 0 ? rest : rest.slice(0, slash);
-  const colon = authority.indexOf(":");
-  return colon < 0 ? authority : authority.slice(0, colon);
+  if (typeof url !== "string" || !url.includes("://")) return "";
+  let host;
+  try {
+    host = new URL(url).hostname;
+  } catch {
+    return "";
+  }
+  if (host.endsWith(".")) host = host.slice(0, -1);
+  return host.toLowerCase();
 }
 
 function isBlocked(host, domains) {

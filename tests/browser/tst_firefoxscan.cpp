@@ -74,6 +74,11 @@ private Q_SLOTS:
             {page(u"allowed.test"_s), {}},
             {page(u"blocked.test.allowed.test"_s), {}},
             {page(u"allowed.test"_s, u"/?next=http://blocked.test/"_s), {}},
+            // The host as the browser's URL parser reads it: a user name or
+            // a password are no part of it, nor is a trailing dot.
+            {page(u"x@blocked.test"_s, u"/user"_s), u"blocked.test"_s},
+            {page(u"user:pw@www.blocked.test"_s, u"/password"_s), u"www.blocked.test"_s},
+            {page(u"blocked.test."_s, u"/dot"_s), u"blocked.test"_s},
         };
         QStringList tabs, before;
         for (const Case &c : cases) {
@@ -84,7 +89,7 @@ private Q_SLOTS:
         const std::optional<Scan> scan = m_world->scan({u"blocked.test"_s, u"SHOUTY.Test"_s}, blockedPage());
         QVERIFY(scan);
         QCOMPARE(scan->outcome, Scan::Outcome::Redirected);
-        QCOMPARE(scan->count, 4);
+        QCOMPARE(scan->count, 7);
         QCOMPARE(scan->windows, 1);
         for (qsizetype i = 0; i < cases.size(); ++i) {
             if (!cases.at(i).site.isEmpty())

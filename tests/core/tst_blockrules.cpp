@@ -22,9 +22,18 @@ private Q_SLOTS:
         QTest::newRow("slashes") << u"///"_s << QString();
         QTest::newRow("exclamations") << u"!!!"_s << QString();
         QTest::newRow("line breaks") << u"\n\texample.com\r\n"_s << u"example.com"_s;
-        QTest::newRow("precomposed accent dropped") << u"caf\u00e9.fr"_s << u"caf.fr"_s;
-        QTest::newRow("combining accent dropped whole") << u"cafe\u0301.fr"_s << u"caf.fr"_s;
-        QTest::newRow("dot left by filtering") << u"\u00e9.example.com"_s << u"example.com"_s;
+        // International names as browsers report them: their ASCII form.
+        QTest::newRow("an international name") << u"b\u00fccher.de"_s << u"xn--bcher-kva.de"_s;
+        QTest::newRow("upper case, in an address") << u"https://B\u00dcCHER.de/x"_s << u"xn--bcher-kva.de"_s;
+        QTest::newRow("precomposed accent") << u"caf\u00e9.fr"_s << u"xn--caf-dma.fr"_s;
+        QTest::newRow("combining accent, the same name") << u"cafe\u0301.fr"_s << u"xn--caf-dma.fr"_s;
+        QTest::newRow("an accented label") << u"\u00e9.example.com"_s << u"xn--9ca.example.com"_s;
+        QTest::newRow("a name too long for its ASCII form") << QString(70, QChar(0xfc)) + u".de"_s << QString();
+        // What comes before an "@" is a user name, not the site.
+        QTest::newRow("a user name") << u"http://user@facebook.com/x"_s << u"facebook.com"_s;
+        QTest::newRow("a user and password, www") << u"http://user:pw@www.facebook.com:8080/"_s << u"facebook.com"_s;
+        QTest::newRow("a user name, no scheme") << u"x@facebook.com"_s << u"facebook.com"_s;
+        QTest::newRow("a stray comma") << u"facebook.com,"_s << u"facebook.com"_s;
         QTest::newRow("scheme only once") << u"a://b://c.com"_s << u"b"_s;
     }
     void normalizeDomain()

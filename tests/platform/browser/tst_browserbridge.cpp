@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -31,6 +32,7 @@ namespace {
 const QString chromium = u"org.chromium.Chromium"_s;
 const QString chrome = u"com.google.Chrome"_s;
 constexpr int scanTimeoutMs = 250;
+constexpr int helloTimeoutMs = 500;
 
 // Collects the answer of one scan.
 struct Answer {
@@ -82,7 +84,8 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_bridge = std::make_unique<BrowserBridge>(BrowserBridge::Options{
-            m_dir->filePath(u"app/com.quillstreak.inkfence"_s), {}, m_dir->filePath(u"help"_s), scanTimeoutMs});
+            m_dir->filePath(u"app/com.quillstreak.inkfence"_s), {}, m_dir->filePath(u"help"_s), scanTimeoutMs,
+            u"/proc"_s, helloTimeoutMs});
         QVERIFY(m_bridge->listen());
     }
     void cleanup()
@@ -322,6 +325,20 @@ private Q_SLOTS:
         good->send({{u"op"_s, u"scanned"_s}, {u"id"_s, request->value(u"id"_s)}, {u"count"_s, 2}});
         QTRY_VERIFY(answer.scan);
         QCOMPARE(*answer.scan, (Scan{Outcome::Redirected, 2}));
+    }
+
+    // Silent connections would hold the app's descriptors for good: one that
+    // says no hello is closed, and hosts that do still link.
+    void aHostThatSaysNothingIsClosed()
+    {
+        std::vector<std::unique_ptr<FakeBrowserHost>> silent;
+        for (int i = 0; i < 100; ++i) {
+            silent.push_back(std::make_unique<FakeBrowserHost>(path()));
+            QTest::qWait(1); // the bridge takes each, as it would a browser's
+        }
+        for (const auto &host : silent)
+            QVERIFY(host->waitForClose());
+        linked(chromium);
     }
 
     void firstMessageMustBeAHello()

@@ -1,5 +1,7 @@
 #include "platform/linux/browser/BrowserBridge.h"
 
+#include "platform/linux/PrivateSocketServer.h"
+
 #include "platform/linux/browser/BridgePaths.h"
 #include "platform/linux/browser/BrowserConnection.h"
 #include "platform/linux/browser/BridgeBrowsers.h"
@@ -9,31 +11,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTimer>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The folder is private already; the peer's own word is checked too, since
-// whoever gets in can steer the user's browsers. Its process, or nothing
-// for another user's.
-std::optional<qint64> sameUserPeer(const QLocalSocket *socket)
-{
-    ucred cred{};
-    socklen_t length = sizeof cred;
-    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0
-        || cred.uid != geteuid())
-        return std::nullopt;
-    return qint64(cred.pid);
-}
 
 QStringList argumentsOf(const QString &procRoot, qint64 pid)
 {
@@ -75,33 +62,21 @@ bool BrowserBridge::listen()
     if (m_options.runtimeFolder.isEmpty() || !QDir().mkpath(m_options.runtimeFolder))
         return false;
     chmod(QFile::encodeName(m_options.runtimeFolder).constData(), 0700);
-    // Only the one Inkfence of this user gets here, so a socket already
-    // there was left by a crash.
-    QLocalServer::removeServer(socketPath());
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(socketPath()))
-        return false;
-    connect(m_server, &QLocalServer::newConnection, this, &BrowserBridge::accept);
-    return true;
+    m_server = new PrivateSocketServer(
+        PrivateSocketServer::Options{m_options.maxConnections, m_options.helloTimeoutMs, m_options.relistenMs}, this);
+    connect(m_server, &PrivateSocketServer::connected, this, &BrowserBridge::accept);
+    return m_server->listen(socketPath());
 }
 
-void BrowserBridge::accept()
+void BrowserBridge::accept(QLocalSocket *socket, qint64 peerPid)
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        const std::optional<qint64> peer = sameUserPeer(socket);
-        if (!peer) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        auto *connection = new BrowserConnection(socket, *peer, m_options.scanTimeoutMs, m_options.procRoot, this);
-        m_connections.append({++m_lastLink, connection});
-        connect(connection, &BrowserConnection::profileKnown, this, [this, connection] { profileKnown(connection); });
-        connect(connection, &BrowserConnection::closed, this, [this, connection] { closed(connection); });
-        connect(connection, &BrowserConnection::linkChanged, this,
-                [this, connection] { Q_EMIT linkChanged(connection->browserId()); });
-    }
+    auto *connection = new BrowserConnection(socket, peerPid, m_options.scanTimeoutMs, m_options.procRoot, this);
+    m_connections.append({++m_lastLink, connection});
+    connect(connection, &BrowserConnection::greetedNow, this, [socket] { PrivateSocketServer::keep(socket); });
+    connect(connection, &BrowserConnection::profileKnown, this, [this, connection] { profileKnown(connection); });
+    connect(connection, &BrowserConnection::closed, this, [this, connection] { closed(connection); });
+    connect(connection, &BrowserConnection::linkChanged, this,
+            [this, connection] { Q_EMIT linkChanged(connection->browserId()); });
 }
 
 void BrowserBridge::profileKnown(BrowserConnection *connection)

@@ -6,7 +6,8 @@
 #include <QList>
 
 class BrowserConnection;
-class QLocalServer;
+class PrivateSocketServer;
+class QLocalSocket;
 
 // The app's end of the browser bridge: a socket in the app's private runtime
 // folder where the native host of each browser profile connects and relays
@@ -22,13 +23,18 @@ public:
         QString helpFolder;      // where the help pages are written
         int scanTimeoutMs = 3000;
         QString procRoot = QStringLiteral("/proc"); // where the hosts and their browsers are read
+        // A host says hello at once; one that doesn't is closed, and so is
+        // any beyond the cap, so that no flood can use up the descriptors.
+        int helloTimeoutMs = 5000;
+        int maxConnections = 64;
+        int relistenMs = 5000; // how soon a socket shut by the system or removed is made again
     };
 
     explicit BrowserBridge(Options options, QObject *parent = nullptr);
     ~BrowserBridge() override;
 
-    // False when the socket cannot be set up; the bridge then serves no
-    // browser and every scan answers NotConnected.
+    // False when the socket cannot be set up now; the bridge tries again
+    // later, and until then serves no browser.
     bool listen();
     QString socketPath() const;
 
@@ -42,13 +48,13 @@ public:
     bool openIn(const RunningApp &instance, const QStringList &urls) override;
 
 private:
-    void accept();
+    void accept(QLocalSocket *socket, qint64 peerPid);
     void profileKnown(BrowserConnection *connection);
     void closed(BrowserConnection *connection);
     void answerLater(std::function<void(Scan)> done, Scan result);
 
     Options m_options;
-    QLocalServer *m_server = nullptr;
+    PrivateSocketServer *m_server = nullptr;
     // Each with the number it is listed by, in the order they came.
     QList<std::pair<quint64, BrowserConnection *>> m_connections;
     quint64 m_lastLink = 0;

@@ -1,5 +1,6 @@
 #include "platform/linux/desktop/SingleInstance.h"
 
+#include "platform/linux/PrivateSocketServer.h"
 #include "platform/linux/RuntimeFolder.h"
 #include "platform/linux/desktop/DBusApplication.h"
 
@@ -9,29 +10,16 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocalServer>
 #include <QLocalSocket>
 
 #include <cerrno>
 #include <csignal>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr quint32 maxMessage = 64 * 1024;
-
-// The socket's folder is private, but check the peer too: only our own user
-// may hand us URLs.
-bool peerIsSameUser(QLocalSocket *socket)
-{
-    ucred cred{};
-    socklen_t length = sizeof cred;
-    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
-        return false;
-    return cred.uid == geteuid();
-}
 
 QByteArray frame(const QStringList &urls)
 {
@@ -98,26 +86,18 @@ bool SingleInstance::listen()
     connect(bus, &DBusApplication::activated, this, &AppInstance::activated);
     bus->registerOn(QDBusConnection::sessionBus());
 
-    QLocalServer::removeServer(socketPath()); // left behind by a crash
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(socketPath()))
-        return false;
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
-    return true;
+    // A second start's hand-over is one short message; a connection that
+    // sends none is closed, and so are those beyond the cap.
+    m_server = new PrivateSocketServer(this);
+    connect(m_server, &PrivateSocketServer::connected, this, &SingleInstance::accept);
+    return m_server->listen(socketPath());
 }
 
-void SingleInstance::accept()
+void SingleInstance::accept(QLocalSocket *socket)
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsSameUser(socket)) {
-            socket->abort();
-            continue;
-        }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-        read(socket);
-    }
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+    read(socket);
 }
 
 void SingleInstance::read(QLocalSocket *socket)

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class QLocalServer;
+class PrivateSocketServer;
 class QLocalSocket;
 
 // One Inkfence per user. The first process holds a lock and listens on a
@@ -38,11 +38,11 @@ public:
     bool listen() override;
 
 private:
-    void accept();
+    void accept(QLocalSocket *socket);
     void read(QLocalSocket *socket);
 
     QString m_folder;
     QString m_error;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer *m_server = nullptr;
+    PrivateSocketServer *m_server = nullptr;
 };

@@ -4,7 +4,8 @@
 # Every way of starting Distraction's program as something else is warned
 # and quit after the warning: under another entry of the same program, with
 # another app's launch variables or scope, by a late exec, as a renamed
-# copy (run by the dynamic loader too), with its entry renamed to
+# copy (run by the dynamic loader too), through a link named like a session
+# program, with its entry renamed to
 # "Quillstreak …", hidden or deleted. Left
 # alone: an unrelated program, another script of python3, and another app
 # started with Distraction's own launch variables or in its scope.
@@ -125,6 +126,10 @@ blocked "a late exec" "Distraction is blocked" sh -c 'sleep 3; exec "$0"' "$dist
 blocked "a late exec with a window" "Distraction is blocked" sh -c 'sleep 3; exec "$0" --window Late' "$distraction"
 cp "$distraction" "$work/notes"
 blocked "a renamed copy" "Distraction is blocked" "$work/notes" --window Notes
+# A link named like a session program sets the process's name, not what it
+# runs.
+ln -s "$distraction" "$work/Xorg"
+blocked "a link named like a session program" "Distraction is blocked" "$work/Xorg" --window Xorg
 loader=/lib64/ld-linux-x86-64.so.2
 if [[ -x $loader ]]; then
     blocked "a copy run by the dynamic loader" "Distraction is blocked" "$loader" "$work/notes" --window Loaded

@@ -252,13 +252,20 @@ private Q_SLOTS:
         QTest::addColumn<ProcFixture::Process>("proc");
         QTest::addColumn<QString>("id");
 
+        // The sandbox's file is read only in a Flatpak app's scope: there it
+        // names the app, before the scope's name.
         auto flatpak = process("/app/lib/firefox/firefox", {"/app/lib/firefox/firefox"}, "firefox");
         flatpak.flatpakInfo = "[Application]\nname=org.mozilla.firefox\n";
+        flatpak.cgroup = "0::/app.slice/app-flatpak-org.mozilla.firefox-4.scope\n";
         QTest::newRow("flatpak info") << flatpak << u"org.mozilla.firefox"_s;
         auto flatpakBeatsScope = flatpak;
-        flatpakBeatsScope.cgroup = "0::/app.slice/app-gnome-discord-5.scope\n";
+        flatpakBeatsScope.cgroup = "0::/app.slice/app-flatpak-com.discordapp.Discord-5.scope\n";
         QTest::newRow("flatpak info before the scope") << flatpakBeatsScope << u"org.mozilla.firefox"_s;
+        auto infoOutsideAScope = flatpak;
+        infoOutsideAScope.cgroup = "0::/app.slice/app-gnome-discord-5.scope\n";
+        QTest::newRow("flatpak info outside a Flatpak scope: not read") << infoOutsideAScope << u"com.hnc.Discord"_s;
         auto garbageInfo = process("/usr/lib/chromium/chromium", {"/usr/lib/chromium/chromium"}, "chromium");
+        garbageInfo.cgroup = "0::/app.slice/app-flatpak-org.chromium.Chromium-6.scope\n";
         garbageInfo.flatpakInfo = QByteArray("\xff\xfe[Application]\nname=\x01\x02", 23);
         QTest::newRow("garbage flatpak info: the next rule") << garbageInfo << u"org.chromium.Chromium"_s;
         // Opening a pipe waits for a writer that never comes.

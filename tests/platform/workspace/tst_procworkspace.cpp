@@ -1,4 +1,5 @@
 #include "platform/linux/workspace/InstanceSignal.h"
+#include "platform/linux/workspace/BoundedRead.h"
 #include "platform/linux/workspace/ProcFs.h"
 #include "platform/linux/workspace/ProcWorkspace.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -218,6 +220,94 @@ private Q_SLOTS:
         const RunningApp linked = *named.runningApp(fixtureId);
         QVERIFY(m_workspace->forceTerminate(linked));
         QTRY_VERIFY_WITH_TIMEOUT(m_workspace->hasEnded(linked), 5000);
+    }
+
+    // An editor started from a blocked app is an app of its own: neither
+    // the kill nor the polite request of the blocked one reaches it.
+    void anotherAppStartedFromAnAppIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("kill");
+        QTest::newRow("SIGKILL") << true;
+        QTest::newRow("SIGTERM") << false;
+    }
+    void anotherAppStartedFromAnAppIsLeftAlone()
+    {
+        QFETCH(bool, kill);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString editor = bin.filePath(u"inkfence-test-editor"_s);
+        QVERIFY(QFile::copy(FixtureApp::program(), editor));
+        QVERIFY(writeDesktopEntry(m_data.path(), u"org.inkfence.Editor.desktop"_s,
+                                  "[Desktop Entry]\nType=Application\nName=Editor\nExec=" + QFile::encodeName(editor)
+                                      + '\n'));
+        ProcWorkspaceOptions options = ProcWorkspaceOptions::system();
+        options.dataDirs = {m_data.path()};
+        options.watchWindows = false;
+        ProcWorkspace workspace(options);
+
+        FixtureApp app(report());
+        const QString editorReport = report();
+        QVERIFY(app.startWrapped(u"/bin/sh"_s, {u"-c"_s, u"\"$0\" --report \"$1\" --child & shift; exec \"$@\""_s,
+                                                editor, editorReport}));
+        QVERIFY(app.waitReady());
+        FixtureApp started(editorReport);
+        QVERIFY(started.waitReady());
+        auto stopEditor = qScopeGuard([&] { ::kill(pid_t(started.pid()), SIGKILL); });
+        const auto editorStat = ProcFs::stat(u"/proc"_s, started.pid());
+        QVERIFY(editorStat);
+        QCOMPARE(editorStat->ppid, app.pid());
+
+        const RunningApp running = *app.runningApp(fixtureId);
+        QVERIFY(kill ? workspace.forceTerminate(running) : workspace.terminate(running));
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.hasEnded(running), 5000);
+        QTest::qWait(200);
+        QVERIFY(!isGone(started.pid()));
+        QVERIFY(!isGone(started.childPid()));
+        QVERIFY(!started.reported("term " + QByteArray::number(started.pid())));
+    }
+
+    // A program on a FUSE file system whose daemon was stopped: reading it
+    // (its owner, its content) never ends. The workspace reads every process
+    // as it starts and as it is told which programs to know, and must come
+    // back all the same, and go on seeing launches.
+    void aProgramOnAStalledFileSystemStallsNothing()
+    {
+        if (::geteuid() != 0 || !QFile::exists(u"/dev/fuse"_s))
+            QSKIP("mounting a FUSE file system of the test's own needs root and /dev/fuse");
+        QTemporaryDir mount;
+        QVERIFY(mount.isValid());
+        QProcess fuse;
+        fuse.setProcessChannelMode(QProcess::ForwardedChannels);
+        fuse.start(QStringLiteral(INKFENCE_HANGING_FUSE), {FixtureApp::program(), mount.path()});
+        const QString program = mount.filePath(u"program"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(program), 5000);
+        FixtureApp app(report());
+        QVERIFY(app.start({}, program));
+        QVERIFY(app.waitReady());
+        auto cleanUp = qScopeGuard([&] {
+            ::kill(pid_t(app.pid()), SIGKILL);
+            ::kill(pid_t(fuse.processId()), SIGCONT);
+            fuse.terminate();
+            if (!fuse.waitForFinished(5000))
+                QProcess::execute(u"umount"_s, {u"-l"_s, mount.path()});
+        });
+        ::kill(pid_t(fuse.processId()), SIGSTOP);
+        QTest::qWait(1500); // past what the kernel keeps of the file's attributes
+
+        QElapsedTimer took;
+        took.start();
+        ProcWorkspaceOptions options = ProcWorkspaceOptions::system();
+        options.dataDirs = {m_data.path()};
+        options.watchWindows = false;
+        ProcWorkspace workspace(options);
+        // Known by content: every process's program is read.
+        workspace.watchPrograms({{fixtureId, AppPrograms{}}});
+        QSignalSpy launched(&workspace, &Workspace::launched);
+        FixtureApp later(report());
+        QVERIFY(later.start({}));
+        QTRY_VERIFY_WITH_TIMEOUT(launchOf(launched, later.pid()), launchWaitMs);
+        QVERIFY2(took.elapsed() < 30000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(BoundedRead::stuckThreads() > 0); // it did meet the stalled file
     }
 
     void otherUsersProcessesAreLeftAlone()

@@ -128,11 +128,14 @@ QString resolve(const QString &procRoot, qint64 pid, const Facts &facts, const D
     auto unlessContradicted = [&runs](const QString &hinted) { return runs && *runs != hinted ? *runs : hinted; };
     const auto unit = UnitAppId::fromPath(UnitAppId::cgroupPath(facts.cgroup));
 
-    if (const auto info = ProcFs::flatpakInfo(procRoot, pid)) {
-        if (const auto id = flatpakId(*info))
-            return unlessContradicted(AppAliases::canonical(*id));
-    }
+    // Only a process in a Flatpak app's scope has its sandbox's file looked
+    // at: any process of the user can put what it likes at that path, a
+    // file whose reading never ends among them.
     if (unit && unit->source == UnitAppId::Source::Flatpak) {
+        if (const auto info = ProcFs::flatpakInfo(procRoot, pid)) {
+            if (const auto id = flatpakId(*info))
+                return unlessContradicted(AppAliases::canonical(*id));
+        }
         const QString id = unit->ids.value(0);
         if (isValidAppId(id))
             return unlessContradicted(AppAliases::canonical(id));

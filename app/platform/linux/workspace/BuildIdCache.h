@@ -18,7 +18,6 @@ public:
     // Beyond this many files the cache starts again.
     static constexpr qsizetype maxFiles = 4096;
 
-private:
     struct Key {
         quint64 device = 0;
         quint64 inode = 0;
@@ -30,5 +29,7 @@ private:
             return qHashMulti(seed, key.device, key.inode, key.changedSeconds, key.changedNanoseconds);
         }
     };
+
+private:
     QHash<Key, QByteArray> m_ids;
 };

@@ -210,14 +210,17 @@ Outcome send(qint64 pid, quint64 startTime, int signal, const Limits &limits)
         if (mine.contains(pid))
             return std::optional<bool>();
         // The session's own programs under the instance stay, and so does
-        // what they started: a nested compositor's clients are its own.
-        QList<qint64> session;
+        // what they started: a nested compositor's clients are its own. So
+        // does another app started from this one, an editor say, with its
+        // own processes.
+        QList<qint64> apart;
         for (qint64 p : below(tree, order)) {
-            if (!members.contains(p) && isSession(p, tree.value(p).comm))
-                session.append(p);
+            if (!members.contains(p)
+                && (isSession(p, tree.value(p).comm) || (limits.isAnotherApp && limits.isAnotherApp(p))))
+                apart.append(p);
         }
-        QSet<qint64> kept(session.cbegin(), session.cend());
-        for (qint64 p : below(tree, session))
+        QSet<qint64> kept(apart.cbegin(), apart.cend());
+        for (qint64 p : below(tree, apart))
             kept.insert(p);
         bool grew = false;
         for (qint64 p : below(tree, order)) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+
+#include <functional>
 #include <QString>
 
 // Sends a signal to an app instance: its lead process and every process
@@ -14,6 +16,9 @@ struct Limits {
     uint uid = 0;        // only this user's processes are signalled
     qint64 selfPid = 0;  // never this process, nor anything under it
     QString cgroupRoot;  // where the unified cgroup hierarchy is mounted; empty: none
+    // Whether a process under the lead is another app's (an editor the app
+    // started): it is left alone with what it started. Empty: none is.
+    std::function<bool(qint64 pid)> isAnotherApp = {};
 };
 
 struct Outcome {
@@ -27,8 +32,8 @@ struct Outcome {
 // cgroup.kill does that in one write. Other signals go to each process
 // once. Nothing is delivered when the lead is gone, is someone else's,
 // started at another time, is this process or one of the session's own
-// programs (SessionPrograms); those below the lead are left alone, with
-// whatever they started.
+// programs (SessionPrograms); those below the lead, and other apps it
+// started, are left alone, with whatever they started.
 Outcome send(qint64 pid, quint64 startTime, int signal, const Limits &limits);
 
 // Where the unified (v2) cgroup hierarchy is mounted, from

@@ -1,5 +1,7 @@
 #include "platform/linux/workspace/ProcFs.h"
 
+#include "platform/linux/workspace/BoundedRead.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -165,15 +167,26 @@ bool exeIs(const QByteArray &root, qint64 pid, const QByteArray &known)
 
 std::optional<uint> exeOwner(const QString &root, qint64 pid)
 {
-    struct stat info {};
-    if (::stat(entryPath(root, pid, "exe").constData(), &info) != 0)
-        return std::nullopt;
-    return uint(info.st_uid);
+    // The program's own file system answers this one.
+    return BoundedRead::run<std::optional<uint>>([path = entryPath(root, pid, "exe")]() -> std::optional<uint> {
+               struct stat info {};
+               if (::stat(path.constData(), &info) != 0)
+                   return std::nullopt;
+               return uint(info.st_uid);
+           })
+        .value_or(std::nullopt);
+}
+
+// The process's memory is read, under its lock.
+static std::optional<QByteArray> readBounded(const QByteArray &path, qsizetype cap)
+{
+    return BoundedRead::run<std::optional<QByteArray>>([path, cap] { return readFile(path, cap); })
+        .value_or(std::nullopt);
 }
 
 QByteArrayList cmdline(const QString &root, qint64 pid)
 {
-    auto text = readFile(entryPath(root, pid, "cmdline"), cmdlineCap);
+    auto text = readBounded(entryPath(root, pid, "cmdline"), cmdlineCap);
     if (!text || text->isEmpty())
         return {};
     if (text->endsWith('\0'))
@@ -189,7 +202,7 @@ QByteArray cgroup(const QString &root, qint64 pid)
 QHash<QByteArray, QByteArray> environment(const QString &root, qint64 pid, const QByteArrayList &names)
 {
     QHash<QByteArray, QByteArray> found;
-    const auto text = readFile(entryPath(root, pid, "environ"), environCap);
+    const auto text = readBounded(entryPath(root, pid, "environ"), environCap);
     if (!text)
         return found;
     for (const QByteArray &variable : text->split('\0')) {
@@ -205,7 +218,7 @@ QHash<QByteArray, QByteArray> environment(const QString &root, qint64 pid, const
 
 std::optional<QByteArray> flatpakInfo(const QString &root, qint64 pid)
 {
-    return readFile(entryPath(root, pid, "root/.flatpak-info"), flatpakInfoCap);
+    return readBounded(entryPath(root, pid, "root/.flatpak-info"), flatpakInfoCap);
 }
 
 std::vector<qint64> pids(const QString &root)

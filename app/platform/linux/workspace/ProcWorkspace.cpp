@@ -253,7 +253,11 @@ bool ProcWorkspace::signalInstance(const RunningApp &app, int signal)
     // The processes of a fixture tree are not the ones these numbers name.
     if (m_options.procRoot != QLatin1String("/proc"))
         return false;
-    const InstanceSignal::Limits limits{m_options.uid, m_options.selfPid, m_options.cgroupRoot};
+    InstanceSignal::Limits limits{m_options.uid, m_options.selfPid, m_options.cgroupRoot};
+    limits.isAnotherApp = [this, id = app.id](qint64 pid) {
+        const auto process = m_table.instanceOf(pid, m_index, m_clock.elapsed());
+        return process && !process->id.isEmpty() && process->id != id;
+    };
     const InstanceSignal::Outcome outcome = InstanceSignal::send(app.pid, app.startTime, signal, limits);
     if (signal == SIGKILL)
         m_lastKillByCgroup = outcome.byCgroup;

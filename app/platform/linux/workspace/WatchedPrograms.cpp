@@ -1,5 +1,6 @@
 #include "platform/linux/workspace/WatchedPrograms.h"
 
+#include "platform/linux/workspace/BoundedRead.h"
 #include "platform/linux/workspace/BuildIdCache.h"
 #include "platform/linux/workspace/DesktopEntryIndex.h"
 #include "platform/linux/workspace/DesktopExec.h"
@@ -187,7 +188,10 @@ std::optional<QString> WatchedPrograms::matchLoaded(const QString &procRoot, qin
     const QByteArray path = program.startsWith('/')
                                 ? program
                                 : QFile::encodeName(procRoot) + '/' + QByteArray::number(pid) + "/cwd/" + program;
-    const QByteArray real = QFile::encodeName(QFileInfo(QFile::decodeName(path)).canonicalFilePath());
+    // The path goes through the process's working folder, wherever that is.
+    const QByteArray real = BoundedRead::run<QByteArray>([path] {
+                                return QFile::encodeName(QFileInfo(QFile::decodeName(path)).canonicalFilePath());
+                            }).value_or(QByteArray());
     if (real.isEmpty())
         return std::nullopt;
     if (const auto it = m_byPath.constFind(real); it != m_byPath.cend())

@@ -63,7 +63,7 @@ pids+=($inkfence)
 docked() { xwininfo -root -tree | grep -A8 '"panel"' | grep -ci 'inkfence' >/dev/null; }
 wait_for 20 docked || { echo "no tray icon docked" >&2; exit 1; }
 token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
-timeout 20 "$build/app/inkfence" "quillstreak-focus-dev://auth?token=$token"
+INKFENCE=$build/app/inkfence sign_in "$token"
 wait_for 10 asked || { echo "Inkfence did not ask for today's words" >&2; exit 1; }
 sleep 2
 

@@ -13,7 +13,7 @@ if [[ -z "${INKFENCE_IN_SESSION:-}" ]]; then
     exec tests/e2e/desktop-session.sh "$0" "$build" "$seconds"
 fi
 
-json() { python3 -c "import json,sys; print(json.load(sys.stdin)$1)"; }
+source tests/e2e/common.sh
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -41,7 +41,7 @@ JSON
     pids+=($app)
     sleep 3
     token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
-    timeout 20 "$build/app/inkfence" "quillstreak-focus-dev://auth?token=$token"
+    INKFENCE=$build/app/inkfence sign_in "$token"
     sleep 5 # signed in, the day's words known, start-up work done
     asked=$(curl -sf "$admin/admin/requests" | json ".__len__()")
     ((asked > asked_before)) || { echo "Inkfence did not ask for today's words: not blocking" >&2; exit 1; }

@@ -12,9 +12,9 @@ QUrl addressOrNothing(const QString &text)
 
 } // namespace
 
-FocusServer serverFromEnvironment(const QProcessEnvironment &env)
+FocusServer serverFromEnvironment(const QProcessEnvironment &env, bool emulatorSwitch)
 {
-    if (env.value(QStringLiteral("INKFENCE_SERVER")) != QLatin1String("emulator"))
+    if (!emulatorSwitch || env.value(QStringLiteral("INKFENCE_SERVER")) != QLatin1String("emulator"))
         return FocusServer::production();
     return FocusServer::emulator(addressOrNothing(env.value(QStringLiteral("INKFENCE_EMULATOR_FUNCTIONS"))),
                                  addressOrNothing(env.value(QStringLiteral("INKFENCE_EMULATOR_STUDIO"))));

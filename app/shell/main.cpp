@@ -2,6 +2,7 @@
 #include "service/NetworkHttpClient.h"
 #include "service/ServiceEnvironment.h"
 #include "shell/AppDelegate.h"
+#include "updates/BuildInfo.h"
 #include "time/Clock.h"
 #include "time/QtScheduler.h"
 
@@ -28,9 +29,16 @@ struct Outcome {
 // being the one Inkfence included, so a relaunched program can take it.
 Outcome run(int argc, char *argv[])
 {
+    // A launcher that hands a link over on the command line (xdg-open in
+    // generic mode) leaves a sign-in token where every local user can read
+    // it: in this process's arguments. Each address is wiped from them
+    // before anything else.
     QStringList urls;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         urls << QString::fromLocal8Bit(argv[i]);
+        if (std::strstr(argv[i], "://"))
+            std::memset(argv[i], 0, std::strlen(argv[i]));
+    }
 
     std::unique_ptr<AppInstance> instance = LinuxPlatform::appInstance();
     switch (instance->claim()) {
@@ -80,7 +88,8 @@ Outcome run(int argc, char *argv[])
     NetworkHttpClient http;
     Platform platform = LinuxPlatform::services();
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    AppDelegate::Services services{clock, scheduler, http, platform, serverFromEnvironment(environment)};
+    AppDelegate::Services services{clock, scheduler, http, platform,
+                                   serverFromEnvironment(environment, BuildInfo::compiled().emulatorSwitch)};
     // Tests shorten how long an unread browser may stay open; nothing can
     // make it longer.
     bool isNumber = false;

@@ -120,8 +120,12 @@ public:
     // sign-in that arrives.
     std::optional<QUrl> signInNotOpened() const { return m_signInNotOpened; }
     // Takes a token from a sign-in callback address; false (and nothing
-    // changed) when the address is not a valid callback.
+    // changed) when the address is not a valid callback, or when no Sign In
+    // was pressed in the last signInWindowMsecs: any page or local process
+    // can hand Inkfence a link, and another account's token must not swap
+    // in mid-block. That one is refused with a notice.
     bool acceptCallback(const QUrl &url);
+    static constexpr qint64 signInWindowMsecs = 15 * 60 * 1000;
 
 Q_SIGNALS:
     void changed();
@@ -141,6 +145,10 @@ private:
     void signInPageNotOpened(const QUrl &page, const std::function<void()> &notOpened);
     QString countsPath() const;
     void restoreCounts();
+    // When Sign In was last pressed, kept beside the counts so that a
+    // restart in the middle of a sign-in does not lose it.
+    QString signInPath() const;
+    std::optional<QDateTime> signInRequestedAt() const;
 
     Services m_s;
     Count m_count = 0;

@@ -12,8 +12,13 @@
 #include "status/DayCounts.h"
 #include "time/Clock.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
+#include <QSaveFile>
 
 #include <utility>
 
@@ -26,6 +31,21 @@ QString WordStatus::countsPath() const
 {
     // Beside today's kept rules, in Inkfence's state folder.
     return QFileInfo(m_s.config.todayPath()).absolutePath() + QStringLiteral("/counts.json");
+}
+
+QString WordStatus::signInPath() const
+{
+    return QFileInfo(m_s.config.todayPath()).absolutePath() + QStringLiteral("/signin.json");
+}
+
+std::optional<QDateTime> WordStatus::signInRequestedAt() const
+{
+    QFile file(signInPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonValue at = QJsonDocument::fromJson(file.read(4096)).object().value(QStringLiteral("requested"));
+    const QDateTime when = QDateTime::fromString(at.toString(), Qt::ISODateWithMs);
+    return when.isValid() ? std::optional(when) : std::nullopt;
 }
 
 void WordStatus::restoreCounts()
@@ -234,6 +254,16 @@ void WordStatus::beginSignIn(std::function<void()> notOpened)
         return;
     const QUrl page = FocusAPI::signInURL(m_s.server, device);
     const int attempt = ++m_signInAttempt;
+    // From now, for a while, the callback of this sign-in is taken. A failed
+    // write only means a restart before the callback forgets it.
+    QDir().mkpath(QFileInfo(signInPath()).absolutePath());
+    QSaveFile record(signInPath());
+    if (record.open(QIODevice::WriteOnly)) {
+        record.write(QJsonDocument(QJsonObject{{QStringLiteral("requested"),
+                                                m_s.clock.now().toUTC().toString(Qt::ISODateWithMs)}})
+                         .toJson(QJsonDocument::Compact));
+        record.commit();
+    }
     if (m_signInNotOpened) {
         m_signInNotOpened.reset();
         announce();
@@ -262,6 +292,20 @@ bool WordStatus::acceptCallback(const QUrl &url)
     const auto token = FocusAPI::tokenFromCallback(url, m_s.server);
     if (!token)
         return false;
+    const std::optional<QDateTime> requested = signInRequestedAt();
+    const qint64 since = requested ? requested->msecsTo(m_s.clock.now()) : -1;
+    if (!requested || since < 0 || since > signInWindowMsecs) {
+        if (m_s.panel)
+            m_s.panel->show(PanelContent{QStringLiteral("exclamationmark.triangle.fill"), ThemeColor::Error,
+                                         QStringLiteral("Sign-in link not used"),
+                                         QStringLiteral("Inkfence takes a sign-in link only in the 15 minutes after "
+                                                        "you press Sign In. Press Sign In, then connect again."),
+                                         std::nullopt, std::nullopt, false},
+                            8);
+        return false;
+    }
+    // One link for each Sign In.
+    QFile::remove(signInPath());
     // Even if the keyring refuses, the sign-in holds until quit.
     m_s.tokens.save(*token, m_s.server);
     m_token = token;

@@ -5,7 +5,8 @@
 BuildInfo BuildInfo::compiled()
 {
     return {QString::fromUtf8(InkfenceBuild::shortVersion), QString::fromUtf8(InkfenceBuild::build),
-            QString::fromUtf8(InkfenceBuild::updateFeed), QString::fromUtf8(InkfenceBuild::updatePublicKey)};
+            QString::fromUtf8(InkfenceBuild::updateFeed), QString::fromUtf8(InkfenceBuild::updatePublicKey),
+            InkfenceBuild::emulatorSwitch};
 }
 
 QString BuildInfo::versionLabel(const QString &shortVersion, const QString &build)

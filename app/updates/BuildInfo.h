@@ -9,6 +9,7 @@ struct BuildInfo {
     QString build;        // compared with the versions in the update feed
     QString feed;
     QString publicKey;    // Base64
+    bool emulatorSwitch = false; // INKFENCE_SERVER=emulator is taken (development and test builds)
 
     // The values this program was compiled with.
     static BuildInfo compiled();

@@ -58,7 +58,7 @@ start_inkfence() { # log name
 }
 start_inkfence app.log
 token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
-timeout 20 "$INKFENCE" "quillstreak-focus-dev://auth?token=$token" || fail "the sign-in hand-over failed"
+sign_in "$token" || fail "the sign-in hand-over failed"
 wait_for 10 asked_more_than 0 || fail "Inkfence did not ask for today's words"
 
 chromium_flags=(--no-sandbox --disable-gpu --no-first-run --disable-background-networking --disable-component-update

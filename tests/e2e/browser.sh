@@ -89,7 +89,7 @@ printf '[Desktop Entry]\nType=Application\nName=Chromium\nHidden=true\n' >"$XDG_
 
 start_inkfence app.log
 token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
-timeout 20 "$INKFENCE" "quillstreak-focus-dev://auth?token=$token" || fail "the sign-in hand-over failed"
+sign_in "$token" || fail "the sign-in hand-over failed"
 wait_for 10 asked_more_than 0 || fail "Inkfence did not ask for today's words"
 # Inkfence wrote the host manifest into Chromium's default profile folder.
 profile=$XDG_CONFIG_HOME/chromium

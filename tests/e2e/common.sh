@@ -63,6 +63,22 @@ start_emulator() {
     admin=${functions%/quillstreak-dev/*}
 }
 
+# sign_in_pressed: what pressing Sign In leaves behind, as a user's press in
+# the menu or a window would: Inkfence takes a sign-in link only in the 15
+# minutes after one, and one link for each.
+sign_in_pressed() {
+    local state=${XDG_STATE_HOME:-$HOME/.local/state}/Inkfence
+    mkdir -p "$state"
+    printf '{"requested":"%s"}' "$(date -u +%Y-%m-%dT%H:%M:%S.000Z)" >"$state/signin.json"
+}
+# sign_in TOKEN: Sign In pressed, and the browser's round trip ending as the
+# scheme handler does: a second inkfence hands the callback over. Needs
+# INKFENCE.
+sign_in() {
+    sign_in_pressed
+    timeout 20 "$INKFENCE" "quillstreak-focus-dev://auth?token=$1"
+}
+
 # How many requests the emulator has had.
 requests() { curl -sf "$admin/admin/requests" | json ".__len__()"; }
 asked_more_than() { (($(requests) > $1)); }

@@ -48,6 +48,7 @@ token_in_cmdlines() { # token: true when an Inkfence process shows it in its com
 }
 
 first=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
+sign_in_pressed
 timeout 20 gio open "quillstreak-focus-dev://auth?token=$first" || fail "gio open failed"
 wait_for 20 stored "$first" || fail "the first token is not in the keyring"
 app=$(ours)
@@ -56,6 +57,7 @@ echo "started through D-Bus and signed in"
 token_in_cmdlines "$first" && fail "the token showed in an Inkfence command line"
 
 second=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
+sign_in_pressed
 timeout 20 gio open "quillstreak-focus-dev://auth?token=$second" || fail "the second gio open failed"
 wait_for 10 stored "$second" || fail "the running Inkfence did not take the second address"
 [[ "$(ours)" == "$app" ]] || fail "a second Inkfence was started"

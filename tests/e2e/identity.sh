@@ -70,7 +70,7 @@ app=$!
 pids+=($app)
 wait_for 20 docked || { cat "$work/app.log" >&2; fail "no tray icon docked"; }
 token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
-timeout 20 "$INKFENCE" "quillstreak-focus-dev://auth?token=$token" || fail "the sign-in hand-over failed"
+sign_in "$token" || fail "the sign-in hand-over failed"
 wait_for 10 asked_more_than 0 || fail "Inkfence did not ask for today's words"
 
 # What Distraction runs is recorded with the list at start.

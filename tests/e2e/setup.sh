@@ -52,7 +52,7 @@ shot 1-welcome
 
 # Signing in: the browser's round trip ends by handing Inkfence the callback.
 token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
-timeout 20 "$INKFENCE" "quillstreak-focus-dev://auth?token=$token" || fail "the hand-over did not exit 0"
+sign_in "$token" || fail "the hand-over did not exit 0"
 stored() { [[ "$(secret-tool lookup service com.quillstreak.inkfence.token account emulator)" == "$token" ]]; }
 wait_for 10 stored || fail "the token is not in the keyring"
 echo "signed in; the token is in the keyring"

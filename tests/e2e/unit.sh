@@ -132,7 +132,7 @@ systemctl --user start inkfence.service
 before=$(restarts) pid=$(main_pid) asked=$(requests)
 curl -sf -X POST -d '{"words":600}' "$admin/admin/counts" >/dev/null
 token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
-timeout 20 "$INKFENCE" "quillstreak-focus-dev://auth?token=$token" || fail "the sign-in hand-over failed"
+sign_in "$token" || fail "the sign-in hand-over failed"
 wait_for 10 asked_more_than "$asked" || fail "Inkfence did not ask for today's words"
 choose_quit || fail "the tray icon's menu did not open"
 wait_for 10 ended "$pid" || fail "Quit did not end Inkfence once the goal was met ($(phrase_window >/dev/null && echo "it asked for the phrase"))"

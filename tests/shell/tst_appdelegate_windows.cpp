@@ -239,6 +239,7 @@ private Q_SLOTS:
         setUp(f);
         f.app->launch();
         QVERIFY(!f.app->status().isSignedIn());
+        f.app->status().beginSignIn();
         const QString callback = u"quillstreak-focus://auth?token="_s + AppFixture::token();
         QStringList order;
         QObject::connect(&f.app->status(), &WordStatus::changed, f.app.get(), [&] {

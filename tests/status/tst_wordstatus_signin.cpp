@@ -102,8 +102,10 @@ private Q_SLOTS:
         f.startBlockingDay(EngineFixture::token('o'));
         QVERIFY(f.status->inFlight());
         const QString fresh = EngineFixture::token('n');
-        if (signInAgain)
+        if (signInAgain) {
+            f.status->beginSignIn();
             QVERIFY(f.status->acceptCallback(QUrl(u"quillstreak-focus://auth?token="_s + fresh)));
+        }
         else
             f.status->signOut();
         f.pump();
@@ -141,6 +143,7 @@ private Q_SLOTS:
         f.status->requestCheck(true); // signed out: nothing is sent
         QCOMPARE(f.http.sent.size(), 1);
 
+        f.status->beginSignIn();
         f.announcements = 0;
         const QString fresh = EngineFixture::token('n');
         QVERIFY(f.status->acceptCallback(QUrl(u"QUILLSTREAK-FOCUS://Auth?token="_s + fresh)));
@@ -158,6 +161,66 @@ private Q_SLOTS:
         QCOMPARE(notice.content, (PanelContent{u"checkmark"_s, ThemeColor::Success, u"Connected to Quillstreak"_s,
                                                u"Inkfence can now see today's word count."_s, std::nullopt,
                                                std::nullopt, false}));
+    }
+
+    // A link is taken only in the 15 minutes after Sign In was pressed, and
+    // only one for each press, a restart in between or not; any other is
+    // refused with a notice and changes nothing, a held token least of all.
+    void aCallbackIsTakenOnlySoonAfterSignIn_data()
+    {
+        QTest::addColumn<qint64>("pressedAgo"); // -1: never pressed
+        QTest::addColumn<bool>("restarted");
+        QTest::addColumn<bool>("takenBefore");
+        QTest::addColumn<bool>("accepted");
+        const qint64 window = WordStatus::signInWindowMsecs;
+        QTest::newRow("never pressed") << qint64(-1) << false << false << false;
+        QTest::newRow("pressed a moment ago") << qint64(2000) << false << false << true;
+        QTest::newRow("pressed 15 minutes ago") << window << false << false << true;
+        QTest::newRow("pressed a second longer ago") << window + 1000 << false << false << false;
+        QTest::newRow("pressed, then Inkfence started again") << qint64(60'000) << true << false << true;
+        QTest::newRow("a second link for one press") << qint64(2000) << false << true << false;
+    }
+    void aCallbackIsTakenOnlySoonAfterSignIn()
+    {
+        QFETCH(qint64, pressedAgo);
+        QFETCH(bool, restarted);
+        QFETCH(bool, takenBefore);
+        QFETCH(bool, accepted);
+        EngineFixture f;
+        const QString held = EngineFixture::token('h');
+        f.startBlockingDay(held);
+        if (pressedAgo >= 0) {
+            f.status->beginSignIn();
+            f.clock.advance(pressedAgo);
+        }
+        if (takenBefore)
+            QVERIFY(f.status->acceptCallback(QUrl(u"quillstreak-focus://auth?token="_s + EngineFixture::token('t'))));
+        if (restarted) {
+            f.restart();
+            f.status->start();
+        }
+        f.panel.shown.clear();
+        const QString offered = EngineFixture::token('x');
+        QCOMPARE(f.status->acceptCallback(QUrl(u"quillstreak-focus://auth?token="_s + offered)), accepted);
+        QCOMPARE(f.panel.shown.size(), 1);
+        const QString stored = f.tokens.read(FocusServer::production()).value_or(QString());
+        if (accepted) {
+            QCOMPARE(stored, offered);
+            QCOMPARE(f.panel.shown.first().content.title, u"Connected to Quillstreak"_s);
+        } else {
+            QCOMPARE(stored, takenBefore ? EngineFixture::token('t') : held);
+            QCOMPARE(f.panel.shown.first().content.title, u"Sign-in link not used"_s);
+        }
+    }
+
+    // A clock set back makes a press look as if it came later: it counts
+    // for nothing.
+    void aPressAfterNowCountsForNothing()
+    {
+        EngineFixture f;
+        f.status->beginSignIn();
+        f.clock.advance(-60'000);
+        QVERIFY(!f.status->acceptCallback(QUrl(u"quillstreak-focus://auth?token="_s + EngineFixture::token())));
     }
 
     void malformedCallbacksChangeNothing_data()

@@ -538,8 +538,10 @@ private Q_SLOTS:
                                                 u"write."_s
                                              << QStringList{};
         QTest::newRow("no dot") << u"news"_s << u"Enter a full site, like example.com."_s << QStringList{};
-        QTest::newRow("right-to-left") << u"\u05D0\u05EA\u05E8.\u05D9\u05E9\u05E8\u05D0\u05DC"_s
-                                       << u"That isn't a website address."_s << QStringList{};
+        // Kept as browsers report it: in its ASCII form.
+        QTest::newRow("a right-to-left international name")
+            << u"\u05D0\u05EA\u05E8.\u05D9\u05E9\u05E8\u05D0\u05DC"_s << QString()
+            << QStringList{u"xn--4db2cf.xn--4dbrk0ce"_s};
         QTest::newRow("spaces only") << u" \t "_s << QString() << QStringList{};
     }
     void addingSites()

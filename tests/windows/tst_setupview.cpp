@@ -459,8 +459,10 @@ private Q_SLOTS:
                                             << QString();
         QTest::newRow("no dot") << u"news"_s << u"Enter a full site, like example.com."_s << QString();
         QTest::newRow("nothing of a site") << u"://"_s << u"That isn't a website address."_s << QString();
-        QTest::newRow("right-to-left letters") << u"\u05D0\u05EA\u05E8"_s << u"That isn't a website address."_s
-                                               << QString();
+        QTest::newRow("right-to-left letters, no dot") << u"\u05D0\u05EA\u05E8"_s
+                                                       << u"Enter a full site, like example.com."_s << QString();
+        QTest::newRow("a name without an ASCII form") << QString(70, QChar(0xfc)) + u".de"_s
+                                                      << u"That isn't a website address."_s << QString();
         QTest::newRow("spaces only") << u"   "_s << QString() << QString();
     }
     void typedSites()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -25,10 +26,17 @@ public:
         bool installed = false;
         QString problem; // when not installed: what the installer said, briefly
     };
+    // What a package must be, checked again where it is installed: the
+    // release's version and the signature of its bytes.
+    struct PackageCheck {
+        QString version;
+        QByteArray signature;
+    };
 
     // Every folder install holds this file at its top, so that a shared
     // prefix such as ~/.local, which holds other programs, is never taken
-    // for one.
+    // for one. Its first line is the install's version (as the update feed
+    // gives it).
     static constexpr char folderMarker[] = ".inkfence-install";
 
     virtual ~Installation() = default;
@@ -46,9 +54,17 @@ public:
     // one step; a problem in a few words when it can't.
     virtual std::optional<QString> exchangeFolders(const QString &a, const QString &b) = 0;
 
+    // After an exchange: keeps the install that `replaced` now holds until
+    // the new program has come up, so that a start of it that fails can go
+    // back there; a problem when it can't (the caller then removes it).
+    virtual std::optional<QString> keepReplaced(const QString &replaced) = 0;
+
     virtual HandOff packageHandOff() const = 0;
-    // InstallThenRelaunch: installs the package file; `done` follows.
-    virtual void installPackage(const QString &file, std::function<void(const PackageResult &)> done) = 0;
+    // InstallThenRelaunch: installs the package; `done` follows. The bytes
+    // go to the installing side as they are: no file of the user's is read
+    // there after they were checked.
+    virtual void installPackage(const QByteArray &package, const PackageCheck &check,
+                                std::function<void(const PackageResult &)> done) = 0;
     // OpenInInstaller: opens the package file there; a problem when it can't.
     virtual std::optional<QString> openInInstaller(const QString &file) = 0;
 };

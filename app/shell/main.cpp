@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,10 @@
 #include <unistd.h>
 
 namespace {
+
+// How long the program must be up before an update that put it in place
+// holds, and the install it replaced goes.
+constexpr int updateHoldsAfterMsecs = 30 * 1000;
 
 struct Outcome {
     int status = 0;
@@ -39,6 +44,11 @@ Outcome run(int argc, char *argv[])
         if (std::strstr(argv[i], "://"))
             std::memset(argv[i], 0, std::strlen(argv[i]));
     }
+
+    // An update put this program in place, and it started once before
+    // without coming up: the program it replaced runs instead.
+    if (const std::optional<QString> previous = LinuxPlatform::startOfFolderUpdate())
+        return {0, previous};
 
     std::unique_ptr<AppInstance> instance = LinuxPlatform::appInstance();
     switch (instance->claim()) {
@@ -103,6 +113,8 @@ Outcome run(int argc, char *argv[])
     delegate.launch();
     delegate.openUrls(urls);
     LinuxPlatform::serviceReady();
+    // Up for a while: an update that put this program in place holds.
+    QTimer::singleShot(updateHoldsAfterMsecs, &app, &LinuxPlatform::folderUpdateIsUp);
     const int status = QApplication::exec();
     // Status 0 is a quit the guard granted or the session's end; a SIGTERM
     // outside it while blocking ends with a failure, and the service manager
@@ -119,6 +131,10 @@ Outcome run(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Inkfence %s\n", qPrintable(BuildInfo::compiled().shortVersion));
+        return 0;
+    }
     const Outcome outcome = run(argc, argv);
     if (!outcome.relaunch)
         return outcome.status;
@@ -126,6 +142,10 @@ int main(int argc, char *argv[])
     const QByteArray program = QFile::encodeName(*outcome.relaunch);
     char *const args[] = {const_cast<char *>(program.constData()), nullptr};
     ::execv(program.constData(), args);
-    std::fprintf(stderr, "inkfence: the updated Inkfence could not be started: %s\n", std::strerror(errno));
+    const int error = errno;
+    // Back to the install it replaced, which starts in its place.
+    if (LinuxPlatform::undoFolderUpdate(*outcome.relaunch))
+        ::execv(program.constData(), args);
+    std::fprintf(stderr, "inkfence: the updated Inkfence could not be started: %s\n", std::strerror(error));
     return 1;
 }

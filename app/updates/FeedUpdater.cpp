@@ -137,15 +137,45 @@ void FeedUpdater::feedArrived(const DownloadResult &result)
         failure = UpdateText::feedTooLarge();
     else if (std::holds_alternative<Download::CutShort>(result))
         failure = UpdateText::feedUnreachable(QStringLiteral("the connection ended early"));
-
-    std::optional<QList<Release>> releases;
-    if (const auto *body = std::get_if<Download::Body>(&result)) {
-        const ReleaseFeed::Parsed parsed = ReleaseFeed::parse(body->bytes);
-        if (const auto *problem = std::get_if<ReleaseFeed::Problem>(&parsed))
-            failure = UpdateText::feedUnreadable(problem->what);
-        else
-            releases = std::get<QList<Release>>(parsed);
+    if (failure) {
+        if (m_session.check == UpdateCheck::Scheduled)
+            m_retryAt = m_s.clock.now().addMSecs(retryMsecs);
+        return fail(*failure);
     }
+    // Nothing of the feed is read before its own signature holds: the
+    // archives' signatures cover their bytes, not the versions they are
+    // offered as.
+    const QByteArray feed = std::get<Download::Body>(result).bytes;
+    QUrl signatureUrl = m_s.setup.feed;
+    signatureUrl.setPath(signatureUrl.path() + QStringLiteral(".sig"));
+    m_download = std::make_unique<UpdateDownload>(*m_network, signatureUrl,
+                                                  UpdateDownload::Options{m_s.tls, 30000, feedSignatureLimit});
+    connect(m_download.get(), &UpdateDownload::finished, this,
+            [this, feed](const DownloadResult &signature) { feedSignatureArrived(feed, signature); });
+}
+
+void FeedUpdater::feedSignatureArrived(const QByteArray &feed, const DownloadResult &result)
+{
+    m_download.release()->deleteLater();
+    const auto *body = std::get_if<Download::Body>(&result);
+    const QByteArray signature = body ? QByteArray::fromBase64(body->bytes.trimmed()) : QByteArray();
+    if (!body || !ArchiveCheck::signatureHolds(feed, signature, m_s.setup.publicKey)) {
+        if (m_session.check == UpdateCheck::Scheduled)
+            m_retryAt = m_s.clock.now().addMSecs(retryMsecs);
+        return fail(UpdateText::feedNotSigned());
+    }
+    feedRead(feed);
+}
+
+void FeedUpdater::feedRead(const QByteArray &feed)
+{
+    std::optional<QString> failure;
+    std::optional<QList<Release>> releases;
+    const ReleaseFeed::Parsed parsed = ReleaseFeed::parse(feed);
+    if (const auto *problem = std::get_if<ReleaseFeed::Problem>(&parsed))
+        failure = UpdateText::feedUnreadable(problem->what);
+    else
+        releases = std::get<QList<Release>>(parsed);
     if (failure || !releases) {
         // A scheduled check that failed tries again sooner than a day.
         if (m_session.check == UpdateCheck::Scheduled)

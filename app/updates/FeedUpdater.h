@@ -54,6 +54,9 @@ public:
     // After a scheduled check failed, the next one tries this much later.
     static constexpr qint64 retryMsecs = 60 * 60 * 1000;
     static constexpr qint64 feedLimit = 1 << 20;
+    // The feed's detached signature: Base64 of 64 bytes, at the feed's
+    // address with ".sig" added.
+    static constexpr qint64 feedSignatureLimit = 1024;
     static constexpr char errorDomain[] = "com.quillstreak.inkfence.updater";
 
     FeedUpdater(Services services, UpdaterDelegate &delegate, QObject *parent = nullptr);
@@ -81,6 +84,8 @@ private:
     void scheduledCheckDue();
     void beginCheck(UpdateCheck check);
     void feedArrived(const DownloadResult &result);
+    void feedSignatureArrived(const QByteArray &feed, const DownloadResult &result);
+    void feedRead(const QByteArray &feed);
     void offer(const ReleaseFeed::Offer &offer);
     void chosen(UpdateChoice choice);
     void cancel();
@@ -89,8 +94,9 @@ private:
     void archiveArrived(const DownloadResult &result);
     void installFolder(const QByteArray &archive);
     void staged(const std::optional<QString> &problem);
+    void putInPlace();
     void installPackage(const QByteArray &archive);
-    void packageInstalled(const QString &file, bool installed, const QString &problem);
+    void packageInstalled(bool installed, const QString &problem);
     // Ends the session with `sentence`, shown when the user is watching.
     void fail(const QString &sentence);
     void finish();

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 
 void FeedUpdater::download()
@@ -73,6 +74,33 @@ void FeedUpdater::staged(const std::optional<QString> &problem)
 {
     if (problem)
         return fail(UpdateText::unpackFailed(*problem));
+    // The archive's own version, read once its signature held: an archive
+    // of another release offered as this one is not put in place.
+    const QString offered = m_session.offer->release.version;
+    if (const QString found = m_staging->version(); found != offered)
+        return fail(UpdateText::wrongVersion(found.isEmpty() ? QStringLiteral("none") : found, offered));
+    // A program that can't even start (a library missing, another
+    // architecture) is never put in place.
+    auto *trial = new QProcess(this);
+    trial->setStandardOutputFile(QProcess::nullDevice());
+    trial->setStandardErrorFile(QProcess::nullDevice());
+    connect(trial, &QProcess::finished, this, [this, trial](int code, QProcess::ExitStatus status) {
+        trial->deleteLater();
+        if (status != QProcess::NormalExit || code != 0)
+            return fail(UpdateText::unpackFailed(QStringLiteral("its program does not start")));
+        putInPlace();
+    });
+    connect(trial, &QProcess::errorOccurred, this, [this, trial](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        trial->deleteLater();
+        fail(UpdateText::unpackFailed(QStringLiteral("its program does not start")));
+    });
+    trial->start(m_staging->program(), {QStringLiteral("--version")});
+}
+
+void FeedUpdater::putInPlace()
+{
     if (!m_delegate.mayRelaunch()) {
         // Blocking began meanwhile: the application said why itself, and
         // will offer the update again.
@@ -89,8 +117,12 @@ void FeedUpdater::staged(const std::optional<QString> &problem)
         m_s.installation->exchangeFolders(staged, folder);
         return fail(UpdateText::keptRunning());
     }
-    // The staged folder now holds the old install.
-    m_staging->remove();
+    // The staged folder now holds the old install: kept until the new
+    // program is up, to go back to when it does not come up.
+    if (m_s.installation->keepReplaced(staged))
+        m_staging->remove();
+    else
+        m_staging->release();
     m_staging.reset();
     m_s.ui.dismiss();
     finish();
@@ -101,6 +133,22 @@ void FeedUpdater::installPackage(const QByteArray &archive)
     if (!m_s.installation || m_s.installation->kind() != Installation::Kind::SystemPackage)
         return fail(UpdateText::cannotUpdateHere());
     const ReleaseArchive &target = m_session.offer->archive;
+    if (m_s.installation->packageHandOff() == Installation::HandOff::InstallThenRelaunch) {
+        if (!m_delegate.mayRelaunch()) {
+            m_s.ui.dismiss();
+            return finish();
+        }
+        // Checked again by the installing side, with its own key, against
+        // the version offered.
+        QPointer<FeedUpdater> self(this);
+        m_s.installation->installPackage(
+            archive, Installation::PackageCheck{m_session.offer->release.version, target.signature},
+            [self](const Installation::PackageResult &result) {
+                if (self)
+                    self->packageInstalled(result.installed, result.problem);
+            });
+        return;
+    }
     QString name = QFileInfo(target.url.path()).fileName();
     if (!name.endsWith(QStringLiteral(".deb")) || name.startsWith(QLatin1Char('.')))
         name = QStringLiteral("inkfence-update.deb");
@@ -111,29 +159,17 @@ void FeedUpdater::installPackage(const QByteArray &archive)
     if (!save.open(QIODevice::WriteOnly) || save.write(archive) != archive.size() || !save.commit())
         return fail(UpdateText::packageNotKept(save.errorString()));
 
-    if (m_s.installation->packageHandOff() == Installation::HandOff::OpenInInstaller) {
-        // The user finishes there; nothing here ends or waits.
-        if (const auto problem = m_s.installation->openInInstaller(file))
-            return fail(UpdateText::packageNotInstalled(*problem));
-        m_s.ui.showMessage(UpdateText::handedOverTitle(),
-                           UpdateText::handedOverText(m_session.offer->release.displayVersion), false);
-        return finish();
-    }
-    if (!m_delegate.mayRelaunch()) {
-        QFile::remove(file);
-        m_s.ui.dismiss();
-        return finish();
-    }
-    QPointer<FeedUpdater> self(this);
-    m_s.installation->installPackage(file, [self, file](const Installation::PackageResult &result) {
-        if (self)
-            self->packageInstalled(file, result.installed, result.problem);
-    });
+    // The user finishes in the desktop's installer; nothing here ends or
+    // waits.
+    if (const auto problem = m_s.installation->openInInstaller(file))
+        return fail(UpdateText::packageNotInstalled(*problem));
+    m_s.ui.showMessage(UpdateText::handedOverTitle(),
+                       UpdateText::handedOverText(m_session.offer->release.displayVersion), false);
+    finish();
 }
 
-void FeedUpdater::packageInstalled(const QString &file, bool installed, const QString &problem)
+void FeedUpdater::packageInstalled(bool installed, const QString &problem)
 {
-    QFile::remove(file);
     if (!installed)
         return fail(UpdateText::packageNotInstalled(problem));
     if (!m_s.relaunch(m_s.installation->program())) {

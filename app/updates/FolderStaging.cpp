@@ -3,6 +3,7 @@
 #include "platform/Installation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,6 +27,14 @@ FolderStaging::~FolderStaging()
 QString FolderStaging::program() const
 {
     return m_folder + QStringLiteral("/bin/inkfence");
+}
+
+QString FolderStaging::version() const
+{
+    QFile marker(m_folder + QLatin1Char('/') + QLatin1StringView(Installation::folderMarker));
+    if (!marker.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(marker.readLine(256)).trimmed();
 }
 
 void FolderStaging::unpack(const QByteArray &archive)

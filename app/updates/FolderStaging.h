@@ -23,6 +23,10 @@ public:
     QString program() const;
     // Removes what the folder now holds (after an exchange: the old install).
     void remove();
+    // Leaves the folder where it is, to whoever keeps it now.
+    void release() { m_folder.clear(); }
+    // The version the staged install says it is: its marker's first line.
+    QString version() const;
 
 Q_SIGNALS:
     // No problem: the folder is ready.

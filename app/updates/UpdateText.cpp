@@ -62,6 +62,17 @@ QString tooLong(qint64 expected)
     return u"The download was longer than the %1 bytes the feed announced, so nothing was installed."_s.arg(expected);
 }
 
+QString feedNotSigned()
+{
+    return u"The update feed isn't signed with Inkfence's signing key, so no update was offered."_s;
+}
+
+QString wrongVersion(const QString &found, const QString &offered)
+{
+    return u"The update holds version %1, not the %2 it was offered as, so nothing was installed."_s.arg(found,
+                                                                                                       offered);
+}
+
 QString badSignature()
 {
     return u"The update's signature doesn't match Inkfence's signing key, so nothing was installed."_s;

@@ -16,6 +16,10 @@ QString feedRedirected();
 QString feedTooLarge();
 // "The update feed couldn't be read (line 3: the item has no version)."
 QString feedUnreadable(const QString &what);
+// The feed's own signature is missing or does not hold.
+QString feedNotSigned();
+// The archive is of another version than the feed offered it as.
+QString wrongVersion(const QString &found, const QString &offered);
 
 QString downloadUnreachable(const QString &reason);
 QString downloadStatus(int code);

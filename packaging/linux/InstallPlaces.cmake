@@ -27,6 +27,15 @@ else()
 endif()
 file(INSTALL "${work}/inkfence.service" DESTINATION "${units}")
 
+# pkexec runs the update's root side under an action of its own, which
+# names the installed program and tells the user what asks for the
+# password.
+set(INKFENCE_INSTALL_HELPER "${prefix}/${INKFENCE_HOST_DIR}/inkfence-install-update")
+configure_file("${INKFENCE_PACKAGING_SOURCE}/com.quillstreak.inkfence.install-update.policy.in"
+    "${work}/com.quillstreak.inkfence.install-update.policy" @ONLY)
+file(INSTALL "${work}/com.quillstreak.inkfence.install-update.policy"
+    DESTINATION "${prefix}/${INKFENCE_DATADIR}/polkit-1/actions")
+
 # One native-messaging host manifest for the whole system, naming the
 # installed host.
 set(manifests "${prefix}/${INKFENCE_DATADIR}/inkfence/native-messaging-hosts")

@@ -71,9 +71,11 @@ shared_manifest=/usr/share/inkfence/native-messaging-hosts/$manifest
     echo "./usr/bin/inkfence"
     echo "./usr/lib/systemd/user/inkfence.service"
     echo "./usr/libexec/inkfence/inkfence-browser-host"
+    echo "./usr/libexec/inkfence/inkfence-install-update"
     echo "./usr/share/applications/com.quillstreak.inkfence.desktop"
     echo "./usr/share/dbus-1/services/com.quillstreak.inkfence.service"
     echo "./usr/share/doc/inkfence/changelog.gz"
+    echo "./usr/share/polkit-1/actions/com.quillstreak.inkfence.install-update.policy"
     echo "./usr/share/doc/inkfence/copyright"
     for size in 16 22 24 32 48 64 128 256; do
         echo "./usr/share/icons/hicolor/${size}x${size}/apps/com.quillstreak.inkfence.png"
@@ -135,6 +137,14 @@ said=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate rej
 grep -qx 'MimeType=.*x-scheme-handler/quillstreak-focus;.*' "$desktop" || fail "the desktop entry does not handle quillstreak-focus: links"
 grep -qx 'Exec=inkfence %u' "$desktop" || fail "the desktop entry does not start inkfence with the link"
 grep -qx 'DBusActivatable=true' "$desktop" || fail "the desktop entry is not D-Bus activatable"
+# pkexec runs the update's root side under its own action, which names the
+# installed program and says what asks for the password.
+policy="$root/usr/share/polkit-1/actions/com.quillstreak.inkfence.install-update.policy"
+grep -q '<annotate key="org.freedesktop.policykit.exec.path">/usr/libexec/inkfence/inkfence-install-update</annotate>' \
+    "$policy" || fail "the polkit action does not name the installed update helper"
+grep -q '<message>Authentication is required for Inkfence to install its update</message>' "$policy" \
+    || fail "the polkit action's message does not name Inkfence"
+
 service="$root/usr/share/dbus-1/services/com.quillstreak.inkfence.service"
 grep -qx 'Name=com.quillstreak.inkfence' "$service" || fail "the D-Bus service is not named after the desktop entry"
 grep -qx 'Exec=/usr/bin/inkfence' "$service" || fail "the D-Bus service does not start the installed program: $(grep Exec= "$service")"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <sodium.h>
 
@@ -16,6 +17,19 @@ public:
             qFatal("libsodium can't start");
         crypto_sign_keypair(reinterpret_cast<unsigned char *>(m_public.data()),
                             reinterpret_cast<unsigned char *>(m_secret.data()));
+    }
+
+    // The key pair made from a fixed seed of 32 bytes: the one a program
+    // built for the tests has the public half of.
+    explicit TestSigner(const QByteArray &seed)
+        : m_public(crypto_sign_PUBLICKEYBYTES, '\0')
+        , m_secret(crypto_sign_SECRETKEYBYTES, '\0')
+    {
+        if (sodium_init() < 0 || seed.size() != crypto_sign_SEEDBYTES)
+            qFatal("libsodium can't start, or the seed is not 32 bytes");
+        crypto_sign_seed_keypair(reinterpret_cast<unsigned char *>(m_public.data()),
+                                 reinterpret_cast<unsigned char *>(m_secret.data()),
+                                 reinterpret_cast<const unsigned char *>(seed.constData()));
     }
 
     QByteArray publicKey() const { return m_public; }

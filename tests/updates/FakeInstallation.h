@@ -17,8 +17,10 @@ public:
     PackageResult answer{true, {}};
     std::optional<QString> openProblem;
 
-    QStringList handed;         // files given to install or to open
+    QStringList handed;         // files given to open in the installer
     QList<QByteArray> contents; // what they held when handed over
+    QList<QByteArray> installed; // packages given to install, as given
+    QList<PackageCheck> checks;  // what each was to be
 
     Kind kind() const override { return kindIs; }
     QString folder() const override { return folderIs; }
@@ -29,10 +31,13 @@ public:
     {
         return QStringLiteral("not a folder install");
     }
+    std::optional<QString> keepReplaced(const QString &) override { return QStringLiteral("not a folder install"); }
     HandOff packageHandOff() const override { return handOffIs; }
-    void installPackage(const QString &file, std::function<void(const PackageResult &)> done) override
+    void installPackage(const QByteArray &package, const PackageCheck &check,
+                        std::function<void(const PackageResult &)> done) override
     {
-        take(file);
+        installed << package;
+        checks << check;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [done, a = answer] { done(a); }, Qt::QueuedConnection);
     }

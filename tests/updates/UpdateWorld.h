@@ -121,17 +121,19 @@ struct UpdateWorld {
     }
 
     // A release as the release step makes it: a .tar.gz with one top folder
-    // whose bin/inkfence prints "Inkfence <version>".
-    QByteArray folderArchive(const QString &version, bool withProgram = true, bool withMarker = true)
+    // whose bin/inkfence prints "Inkfence <version>" and whose marker holds
+    // the version.
+    QByteArray folderArchive(const QString &version, bool withProgram = true, bool withMarker = true,
+                             int programStatus = 0)
     {
         QTemporaryDir dir;
         const QString top = dir.filePath(QStringLiteral("inkfence-") + version);
         QDir().mkpath(top + QStringLiteral("/bin"));
         QDir().mkpath(top + QStringLiteral("/share/inkfence"));
         if (withProgram)
-            writeProgram(top + QStringLiteral("/bin/inkfence"), version);
+            writeProgram(top + QStringLiteral("/bin/inkfence"), version, programStatus);
         if (withMarker)
-            writeFile(top + QLatin1Char('/') + QLatin1StringView(Installation::folderMarker), "");
+            writeFile(top + QLatin1Char('/') + QLatin1StringView(Installation::folderMarker), version.toUtf8() + '\n');
         writeFile(top + QStringLiteral("/share/inkfence/notes.txt"), "Inkfence " + version.toUtf8() + "\n");
         QProcess tar;
         tar.start(QStringLiteral("tar"), {QStringLiteral("-C"), dir.path(), QStringLiteral("-czf"), QStringLiteral("-"),
@@ -147,7 +149,7 @@ struct UpdateWorld {
         const QString folder = home.filePath(QStringLiteral("Applications/inkfence"));
         QDir().mkpath(folder + QStringLiteral("/bin"));
         writeProgram(folder + QStringLiteral("/bin/inkfence"), version);
-        writeFile(folder + QLatin1Char('/') + QLatin1StringView(Installation::folderMarker), "");
+        writeFile(folder + QLatin1Char('/') + QLatin1StringView(Installation::folderMarker), version.toUtf8() + '\n');
         return folder;
     }
 
@@ -172,13 +174,21 @@ struct UpdateWorld {
         return xml + "</channel></rss>\n";
     }
 
+    // Serves a feed at `path` of `on`, and its signature beside it (by the
+    // test's key unless another signer is given).
+    void serveFeed(TlsServer &on, const QString &path, const QByteArray &xml, const TestSigner *by = nullptr)
+    {
+        on.route(path, {200, xml, {}, -1});
+        on.route(path + QStringLiteral(".sig"), {200, (by ? *by : signer).sign(xml).toBase64() + '\n', {}, -1});
+    }
+    void serveFeed(const QByteArray &xml) { serveFeed(server, QStringLiteral("/feed.xml"), xml); }
+
     // Serves `archive` at /inkfence-<version>.tar.gz and a feed naming it.
     void publish(const QString &version, const QByteArray &archive)
     {
         const QString path = QStringLiteral("/inkfence-%1.tar.gz").arg(version);
         server.route(path, {200, archive, {}, -1});
-        server.route(QStringLiteral("/feed.xml"),
-                     {200, feed({{version, server.url(path), archive.size(), signer.sign(archive)}}), {}, -1});
+        serveFeed(feed({{version, server.url(path), archive.size(), signer.sign(archive)}}));
     }
 
     void makeUpdater(Installation *installation, const QSslConfiguration &tls)
@@ -237,9 +247,10 @@ struct UpdateWorld {
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             qFatal("can't write %s", qPrintable(path));
     }
-    static void writeProgram(const QString &path, const QString &version)
+    // A program that prints its version, and ends with `status`.
+    static void writeProgram(const QString &path, const QString &version, int status = 0)
     {
-        writeFile(path, "#!/bin/sh\necho \"Inkfence " + version.toUtf8() + "\"\n");
+        writeFile(path, "#!/bin/sh\necho \"Inkfence " + version.toUtf8() + "\"\nexit " + QByteArray::number(status) + "\n");
         QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
     }
 

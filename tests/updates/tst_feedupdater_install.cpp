@@ -21,9 +21,10 @@ struct Case {
 
 const QString archivePath = u"/inkfence-0.2.0.tar.gz"_s;
 
-void feedFor(UpdateWorld &w, const QUrl &url, qint64 length, const QByteArray &signature)
+void feedFor(UpdateWorld &w, const QUrl &url, qint64 length, const QByteArray &signature,
+             const QString &version = u"0.2.0"_s)
 {
-    w.server.route(u"/feed.xml"_s, {200, UpdateWorld::feed({{u"0.2.0"_s, url, length, signature}}), {}, -1});
+    w.serveFeed(UpdateWorld::feed({{version, url, length, signature}}));
 }
 
 const QList<Case> &cases()
@@ -33,9 +34,12 @@ const QList<Case> &cases()
         {"feed moved within its origin",
          [](UpdateWorld &w, const QByteArray &a) {
              w.publish(u"0.2.0"_s, a);
-             w.server.route(u"/moved/feed.xml"_s, {200, UpdateWorld::feed({{u"0.2.0"_s, w.server.url(archivePath),
-                                                                             a.size(), w.signer.sign(a)}}),
-                                                   {}, -1});
+             // Its signature is found beside the address asked for; it
+             // signs the bytes, wherever they came from.
+             const QByteArray moved =
+                 UpdateWorld::feed({{u"0.2.0"_s, w.server.url(archivePath), a.size(), w.signer.sign(a)}});
+             w.server.route(u"/moved/feed.xml"_s, {200, moved, {}, -1});
+             w.server.route(u"/feed.xml.sig"_s, {200, w.signer.sign(moved).toBase64(), {}, -1});
              w.server.redirect(u"/feed.xml"_s, w.server.url(u"/moved/feed.xml"_s));
          },
          nullptr},
@@ -87,7 +91,7 @@ const QList<Case> &cases()
          [](qint64) { return UpdateText::feedRedirected(); }},
         {"feed is a web page",
          [](UpdateWorld &w, const QByteArray &) {
-             w.server.route(u"/feed.xml"_s, {200, "<html><body>Moved</body></html>", {}, -1});
+             w.serveFeed("<html><body>Moved</body></html>");
          },
          [](qint64) { return UpdateText::feedUnreadable(u"line 1: the document is not an RSS feed"_s); }},
         {"feed unreachable", [](UpdateWorld &w, const QByteArray &) { w.server.close(); },
@@ -100,6 +104,35 @@ const QList<Case> &cases()
         {"archive that isn't a folder install",
          [](UpdateWorld &w, const QByteArray &) { w.publish(u"0.2.0"_s, w.folderArchive(u"0.2.0"_s, true, false)); },
          [](qint64) { return UpdateText::unpackFailed(u"it holds no .inkfence-install"_s); }},
+        // The feed names what is offered: nothing of it is read unless its
+        // own signature holds.
+        {"feed without its signature",
+         [](UpdateWorld &w, const QByteArray &a) {
+             w.publish(u"0.2.0"_s, a);
+             w.server.route(u"/feed.xml.sig"_s, {404, "", {}, -1});
+         },
+         [](qint64) { return UpdateText::feedNotSigned(); }},
+        {"feed signed by another key",
+         [](UpdateWorld &w, const QByteArray &a) {
+             w.server.route(archivePath, {200, a, {}, -1});
+             const TestSigner other;
+             w.serveFeed(w.server, u"/feed.xml"_s,
+                         UpdateWorld::feed({{u"0.2.0"_s, w.server.url(archivePath), a.size(), w.signer.sign(a)}}),
+                         &other);
+         },
+         [](qint64) { return UpdateText::feedNotSigned(); }},
+        // An old release, signed, offered as a newer one: its own marker
+        // says which it is.
+        {"archive of another release than offered",
+         [](UpdateWorld &w, const QByteArray &) {
+             const QByteArray old = w.folderArchive(u"0.1.5"_s);
+             w.server.route(archivePath, {200, old, {}, -1});
+             feedFor(w, w.server.url(archivePath), old.size(), w.signer.sign(old), u"99.0.0"_s);
+         },
+         [](qint64) { return UpdateText::wrongVersion(u"0.1.5"_s, u"99.0.0"_s); }},
+        {"a program that does not start",
+         [](UpdateWorld &w, const QByteArray &) { w.publish(u"0.2.0"_s, w.folderArchive(u"0.2.0"_s, true, true, 127)); },
+         [](qint64) { return UpdateText::unpackFailed(u"its program does not start"_s); }},
         {"Inkfence may not end now",
          [](UpdateWorld &w, const QByteArray &a) {
              w.publish(u"0.2.0"_s, a);
@@ -143,10 +176,16 @@ private Q_SLOTS:
         QVERIFY(!w.updater->canCheck());
         w.runSession();
 
-        // Nothing is left beside the install, whatever happened.
-        QCOMPARE(QDir(QFileInfo(folder).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{u"inkfence"_s});
+        // Beside the install, only the one it replaced, kept until the new
+        // program is up.
+        const QStringList beside =
+            QDir(QFileInfo(folder).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList expected =
+            c.failure ? QStringList{u"inkfence"_s} : QStringList{u".inkfence.previous"_s, u"inkfence"_s};
+        QCOMPARE(beside, expected);
         if (!c.failure) {
+            QCOMPARE(UpdateWorld::runs(LinuxInstallation::previousFolder(folder) + u"/bin/inkfence"_s),
+                     u"Inkfence 0.1.0"_s);
             QCOMPARE(w.relaunches, QStringList{program});
             QCOMPARE(UpdateWorld::runs(program), u"Inkfence 0.2.0"_s);
             QCOMPARE(w.window.shown, (QStringList{u"checking"_s, u"found 0.2.0 over 0.1.0"_s, u"downloading"_s,
@@ -169,6 +208,49 @@ private Q_SLOTS:
         QCOMPARE(w.relaunches.size(), w.relaunchAllowed ? 0 : 1);
         // A redirect to another origin is refused before anything is asked there.
         QCOMPARE(w.elsewhere.requests(), QStringList());
+    }
+
+    // After the update: the install it replaced is kept until the new
+    // program has been up a while. A new program that starts and never
+    // comes up is undone at its next start, and one that can't be started
+    // at all at once; one that comes up stays.
+    void aNewProgramThatDoesNotComeUpIsUndone_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("runs");
+        QTest::newRow("up, then started again") << u"up"_s << u"Inkfence 0.2.0"_s;
+        QTest::newRow("started twice, never up") << u"twice"_s << u"Inkfence 0.1.0"_s;
+        QTest::newRow("could not be started at all") << u"exec failed"_s << u"Inkfence 0.1.0"_s;
+    }
+    void aNewProgramThatDoesNotComeUpIsUndone()
+    {
+        QFETCH(QString, then);
+        QFETCH(QString, runs);
+        UpdateWorld w;
+        const QString folder = w.installFolder(u"0.1.0"_s);
+        const QString program = folder + u"/bin/inkfence"_s;
+        LinuxInstallation installation(program);
+        w.publish(u"0.2.0"_s, w.folderArchive(u"0.2.0"_s));
+        w.makeUpdater(&installation, w.authority.trustingClient());
+        w.updater->checkForUpdates();
+        w.runSession();
+        QCOMPARE(UpdateWorld::runs(program), u"Inkfence 0.2.0"_s);
+
+        if (then == u"exec failed"_s) {
+            QVERIFY(LinuxInstallation::rollBack(folder));
+        } else {
+            QCOMPARE(LinuxInstallation::startOfUpdatedProgram(program), std::nullopt);
+            if (then == u"up"_s)
+                LinuxInstallation::updatedProgramIsUp(program);
+            const std::optional<QString> instead = LinuxInstallation::startOfUpdatedProgram(program);
+            QCOMPARE(instead, then == u"twice"_s ? std::optional(program) : std::nullopt);
+        }
+        QCOMPARE(UpdateWorld::runs(program), runs);
+        QVERIFY(!QFileInfo::exists(LinuxInstallation::previousFolder(folder)));
+        QVERIFY(!QFileInfo::exists(folder + u'/' + QLatin1StringView(LinuxInstallation::pendingNote)));
+        // Nothing more to undo.
+        QVERIFY(!LinuxInstallation::rollBack(folder));
+        QCOMPARE(LinuxInstallation::startOfUpdatedProgram(program), std::nullopt);
     }
 };
 

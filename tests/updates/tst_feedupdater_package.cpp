@@ -4,9 +4,9 @@
 
 using namespace Qt::StringLiterals;
 
-// A copy the package manager installed: the verified package is kept in
-// the user's cache and handed to the system's installer; nothing else is
-// written anywhere.
+// A copy the package manager installed: the verified package goes to the
+// root side as it is, or is kept in the user's cache for the desktop's
+// software installer; nothing else is written anywhere.
 class TestFeedUpdaterPackage : public QObject {
     Q_OBJECT
 
@@ -21,7 +21,7 @@ class TestFeedUpdaterPackage : public QObject {
             server.route(path, {200, package, {}, -1});
             FeedEntry e{u"0.2.0"_s, server.url(path), package.size(), signature};
             e.type = "application/vnd.debian.binary-package";
-            server.route(u"/feed.xml"_s, {200, feed({e}), {}, -1});
+            serveFeed(feed({e}));
         }
         void run()
         {
@@ -32,16 +32,23 @@ class TestFeedUpdaterPackage : public QObject {
     };
 
 private Q_SLOTS:
+    // The verified bytes go to the installing side as they are, with what
+    // it must check them against; no file of the user's is left for root to
+    // read.
     void installedThenRelaunched()
     {
         Rig r;
-        r.publishPackage(r.signer.sign(r.package));
+        const QByteArray signature = r.signer.sign(r.package);
+        r.publishPackage(signature);
         r.run();
-        QCOMPARE(r.installation.handed, QStringList{r.kept()});
-        QCOMPARE(r.installation.contents, QList<QByteArray>{r.package});
+        QCOMPARE(r.installation.installed, QList<QByteArray>{r.package});
+        QCOMPARE(r.installation.checks.size(), 1);
+        QCOMPARE(r.installation.checks.first().version, u"0.2.0"_s);
+        QCOMPARE(r.installation.checks.first().signature, signature);
+        QVERIFY(r.installation.handed.isEmpty());
         QCOMPARE(r.relaunches, QStringList{u"/usr/bin/inkfence"_s});
         QCOMPARE(r.delegate.events.last(), u"relaunch?"_s);
-        QVERIFY(!QFileInfo::exists(r.kept())); // the installer has it now
+        QVERIFY(!QFileInfo::exists(r.kept()));
         QCOMPARE(r.window.shown.last(), u"dismissed"_s);
     }
 
@@ -51,7 +58,7 @@ private Q_SLOTS:
         r.installation.answer = {false, u"the administrator password was not given"_s};
         r.publishPackage(r.signer.sign(r.package));
         r.run();
-        QCOMPARE(r.installation.handed, QStringList{r.kept()});
+        QCOMPARE(r.installation.installed, QList<QByteArray>{r.package});
         QVERIFY(r.relaunches.isEmpty());
         const QString sentence = UpdateText::packageNotInstalled(u"the administrator password was not given"_s);
         QCOMPARE(r.window.message, sentence);
@@ -82,7 +89,7 @@ private Q_SLOTS:
         r.delegate.refuseRelaunch = true;
         r.publishPackage(r.signer.sign(r.package));
         r.run();
-        QVERIFY(r.installation.handed.isEmpty());
+        QVERIFY(r.installation.installed.isEmpty());
         QVERIFY(r.relaunches.isEmpty());
         QVERIFY(!QFileInfo::exists(r.kept()));
         QCOMPARE(r.window.shown.last(), u"dismissed"_s);
@@ -107,6 +114,7 @@ private Q_SLOTS:
         r.run();
         QCOMPARE(r.window.message, UpdateText::badSignature());
         QVERIFY(r.installation.handed.isEmpty());
+        QVERIFY(r.installation.installed.isEmpty());
         QVERIFY(!QFileInfo::exists(r.home.filePath(u"cache/updates"_s)) || QDir(r.home.filePath(u"cache/updates"_s)).isEmpty());
     }
 

@@ -20,6 +20,7 @@
 #include "platform/linux/QtPlatformChoice.h"
 #include "platform/linux/gui/XcbWindowSystem.h"
 #include "platform/linux/updates/LinuxInstallation.h"
+#include "platform/linux/workspace/ProcFs.h"
 #include "platform/linux/workspace/ProcWorkspace.h"
 
 #include <QCoreApplication>
@@ -29,9 +30,11 @@
 #include <QProcessEnvironment>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QFile>
 #include <QTimer>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace LinuxPlatform {
 
@@ -156,6 +159,32 @@ void endForGood()
     // The stop's SIGTERM finds this process already on its way out.
     std::signal(SIGTERM, SIG_IGN);
     UserUnit::stop();
+}
+
+namespace {
+
+// The running program, before any application object exists.
+QString runningProgram()
+{
+    return QFile::decodeName(ProcFs::exe(QStringLiteral("/proc"), ::getpid()));
+}
+
+} // namespace
+
+std::optional<QString> startOfFolderUpdate()
+{
+    return LinuxInstallation::startOfUpdatedProgram(runningProgram());
+}
+
+void folderUpdateIsUp()
+{
+    LinuxInstallation::updatedProgramIsUp(runningProgram());
+}
+
+bool undoFolderUpdate(const QString &program)
+{
+    const std::optional<QString> folder = LinuxInstallation::folderInstall(program);
+    return folder && LinuxInstallation::rollBack(*folder);
 }
 
 } // namespace LinuxPlatform

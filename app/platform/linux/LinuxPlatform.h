@@ -56,4 +56,14 @@ void comeBack();
 // lets a unit's Inkfence waiting for the claim take over.
 void endForGood();
 
+// A folder install whose last update put a program in place that started
+// once and never came up: the update is undone, and the program to run
+// instead is answered. Otherwise this start is noted.
+std::optional<QString> startOfFolderUpdate();
+// The program has been up a while: the install its update replaced goes.
+void folderUpdateIsUp();
+// The updated program could not be started at all: back to the install it
+// replaced; false when there is none.
+bool undoFolderUpdate(const QString &program);
+
 } // namespace LinuxPlatform

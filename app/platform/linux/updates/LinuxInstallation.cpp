@@ -1,6 +1,7 @@
 #include "platform/linux/updates/LinuxInstallation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -39,9 +40,23 @@ QString literalPattern(const QString &path)
 
 } // namespace
 
-LinuxInstallation::LinuxInstallation(QString program)
+LinuxInstallation::LinuxInstallation(QString program, QString installHelper)
     : m_program(std::move(program))
+    , m_installHelper(std::move(installHelper))
 {
+    if (m_installHelper.isEmpty()) {
+        // Where the package puts it beside the program (and a build, beside
+        // its own).
+        const QDir bin = QFileInfo(m_program).absoluteDir();
+        for (const char *folder : {INKFENCE_INSTALL_HOST_DIR, INKFENCE_BUILD_HOST_DIR}) {
+            const QString helper =
+                QDir::cleanPath(bin.filePath(QString::fromUtf8(folder) + QStringLiteral("/inkfence-install-update")));
+            if (QFileInfo(helper).isExecutable()) {
+                m_installHelper = helper;
+                break;
+            }
+        }
+    }
 }
 
 std::optional<QString> LinuxInstallation::folderInstall(const QString &program)
@@ -62,6 +77,56 @@ std::optional<QString> LinuxInstallation::folderInstall(const QString &program)
     if (!userMayWrite(folder) || !userMayWrite(bin.absolutePath()) || !userMayWrite(info.absolutePath()))
         return std::nullopt;
     return folder;
+}
+
+QString LinuxInstallation::previousFolder(const QString &folder)
+{
+    const QFileInfo install(folder);
+    return install.absolutePath() + QStringLiteral("/.") + install.fileName() + QStringLiteral(".previous");
+}
+
+std::optional<QString> LinuxInstallation::startOfUpdatedProgram(const QString &program)
+{
+    const std::optional<QString> folder = folderInstall(program);
+    if (!folder)
+        return std::nullopt;
+    QFile note(previousFolder(*folder) + QLatin1Char('/') + QLatin1StringView(pendingNote));
+    if (!note.exists())
+        return std::nullopt;
+    if (note.size() > 0) {
+        // Started once already and never came up: back to what ran before.
+        if (rollBack(*folder))
+            return *folder + QStringLiteral("/bin/inkfence");
+        return std::nullopt;
+    }
+    if (note.open(QIODevice::WriteOnly | QIODevice::Append))
+        note.write("started\n");
+    return std::nullopt;
+}
+
+void LinuxInstallation::updatedProgramIsUp(const QString &program)
+{
+    const std::optional<QString> folder = folderInstall(program);
+    if (!folder)
+        return;
+    const QString previous = previousFolder(*folder);
+    if (QFileInfo::exists(previous + QLatin1Char('/') + QLatin1StringView(pendingNote)))
+        QDir(previous).removeRecursively();
+}
+
+bool LinuxInstallation::rollBack(const QString &folder)
+{
+    const QString previous = previousFolder(folder);
+    if (!QFileInfo::exists(previous + QLatin1Char('/') + QLatin1StringView(pendingNote)))
+        return false;
+    LinuxInstallation here(folder + QStringLiteral("/bin/inkfence"));
+    if (here.exchangeFolders(previous, folder))
+        return false;
+    // The folder holds the old install again, the note with it; what
+    // failed goes.
+    QFile::remove(folder + QLatin1Char('/') + QLatin1StringView(pendingNote));
+    QDir(previous).removeRecursively();
+    return true;
 }
 
 std::optional<QString> LinuxInstallation::owningPackage(const QString &path)
@@ -142,39 +207,64 @@ std::optional<QString> LinuxInstallation::exchangeFolders(const QString &a, cons
     return std::nullopt;
 }
 
+std::optional<QString> LinuxInstallation::keepReplaced(const QString &replaced)
+{
+    decide();
+    if (*m_kind != Kind::Folder)
+        return QStringLiteral("not a folder install");
+    const QString previous = previousFolder(m_folder);
+    QDir(previous).removeRecursively(); // an update before this one, long confirmed
+    if (::rename(QFile::encodeName(replaced).constData(), QFile::encodeName(previous).constData()) != 0)
+        return errnoText(errno);
+    QFile note(previous + QLatin1Char('/') + QLatin1StringView(pendingNote));
+    if (!note.open(QIODevice::WriteOnly))
+        return note.errorString();
+    return std::nullopt;
+}
+
 Installation::HandOff LinuxInstallation::packageHandOff() const
 {
     const bool apt = !QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty()
-        && !QStandardPaths::findExecutable(QStringLiteral("apt-get")).isEmpty();
+        && !QStandardPaths::findExecutable(QStringLiteral("apt-get")).isEmpty() && !m_installHelper.isEmpty();
     return apt ? HandOff::InstallThenRelaunch : HandOff::OpenInInstaller;
 }
 
-void LinuxInstallation::installPackage(const QString &file, std::function<void(const PackageResult &)> done)
+void LinuxInstallation::installPackage(const QByteArray &package, const PackageCheck &check,
+                                       std::function<void(const PackageResult &)> done)
 {
     auto *process = new QProcess;
     process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
     const auto finish = [process, done](const PackageResult &result) {
         process->disconnect();
         process->deleteLater();
         done(result);
     };
     QObject::connect(process, &QProcess::finished, process, [process, finish](int code, QProcess::ExitStatus status) {
+        // The root side says why in one line.
+        const QString said = QString::fromLocal8Bit(process->readAllStandardError())
+                                 .section(QLatin1Char('\n'), 0, 0)
+                                 .section(QStringLiteral(": "), 1)
+                                 .trimmed();
         if (status == QProcess::NormalExit && code == 0)
             finish({true, {}});
         else if (status == QProcess::NormalExit && (code == 126 || code == 127))
             finish({false, QStringLiteral("the administrator password was not given")});
+        else if (status == QProcess::NormalExit && !said.isEmpty())
+            finish({false, said});
         else
-            finish({false, QStringLiteral("apt-get ended with status %1").arg(code)});
+            finish({false, QStringLiteral("the installer ended with status %1").arg(code)});
     });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             finish({false, process->errorString()});
     });
-    // apt-get takes a path to a .deb in place of a package name.
+    // The package goes in through standard input: root reads no file of
+    // the user's, which any of the user's processes could change while
+    // the password is asked for.
     process->start(QStringLiteral("pkexec"),
-                   {QStringLiteral("apt-get"), QStringLiteral("install"), QStringLiteral("--yes"),
-                    QFileInfo(file).absoluteFilePath()});
+                   {m_installHelper, check.version, QString::fromLatin1(check.signature.toBase64())});
+    process->write(package);
+    process->closeWriteChannel();
 }
 
 std::optional<QString> LinuxInstallation::openInInstaller(const QString &file)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows/ThemeColor.h"
+#include "kit/ThemeColor.h"
 
 #include <QString>
 

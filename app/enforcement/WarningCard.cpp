@@ -1,13 +1,13 @@
 #include "enforcement/WarningCard.h"
 
-#include "windows/kit/BarView.h"
-#include "windows/kit/Buttons.h"
-#include "windows/kit/Fonts.h"
-#include "windows/kit/IconTile.h"
-#include "windows/kit/KPIView.h"
-#include "windows/kit/Theme.h"
-#include "windows/kit/ThemedLabel.h"
-#include "windows/kit/WrappedText.h"
+#include "kit/BarView.h"
+#include "kit/Buttons.h"
+#include "kit/Fonts.h"
+#include "kit/IconTile.h"
+#include "kit/KPIView.h"
+#include "kit/Theme.h"
+#include "kit/ThemedLabel.h"
+#include "kit/WrappedText.h"
 
 #include <QLocale>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include "platform/UrlOpener.h"
 #include "platform/WindowSystem.h"
 #include "status/WordStatus.h"
-#include "windows/kit/Shadow.h"
+#include "kit/Shadow.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "phrase/PhraseGate.h"
 
-#include "windows/kit/Fonts.h"
+#include "kit/Fonts.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

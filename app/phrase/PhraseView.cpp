@@ -3,12 +3,12 @@
 #include "phrase/NoPasteTextEdit.h"
 #include "phrase/PhraseGate.h"
 #include "phrase/RoundedBox.h"
-#include "windows/kit/Buttons.h"
-#include "windows/kit/Fonts.h"
-#include "windows/kit/SectionCard.h"
-#include "windows/kit/Theme.h"
-#include "windows/kit/ThemedLabel.h"
-#include "windows/kit/WrappedText.h"
+#include "kit/Buttons.h"
+#include "kit/Fonts.h"
+#include "kit/SectionCard.h"
+#include "kit/Theme.h"
+#include "kit/ThemedLabel.h"
+#include "kit/WrappedText.h"
 
 #include <QKeyEvent>
 #include <QScrollArea>

@@ -1,6 +1,6 @@
 #include "phrase/RoundedBox.h"
 
-#include "windows/kit/Theme.h"
+#include "kit/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -19,7 +19,7 @@
 #include "updates/UpdateWindow.h"
 #include "windows/AppPicker.h"
 #include "windows/NoBrowserNote.h"
-#include "windows/kit/AppearanceWatcher.h"
+#include "kit/AppearanceWatcher.h"
 
 #include "UpdateSetup.h"
 

@@ -1,7 +1,7 @@
 #include "shell/StatusItem.h"
 
 #include "shell/TrayIconArt.h"
-#include "windows/kit/Theme.h"
+#include "kit/Theme.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "shell/TrayIconArt.h"
 
-#include "windows/kit/Symbols.h"
+#include "kit/Symbols.h"
 
 #include <QPainter>
 #include <QPixmap>

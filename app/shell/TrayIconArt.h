@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows/kit/Theme.h"
+#include "kit/Theme.h"
 
 #include <QIcon>
 #include <QImage>

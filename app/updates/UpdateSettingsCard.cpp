@@ -1,8 +1,8 @@
 #include "updates/UpdateSettingsCard.h"
 
 #include "updates/UpdateCardText.h"
-#include "windows/kit/Note.h"
-#include "windows/kit/Theme.h"
+#include "kit/Note.h"
+#include "kit/Theme.h"
 
 #include <QCheckBox>
 #include <QPushButton>

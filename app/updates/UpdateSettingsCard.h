@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows/kit/SectionCard.h"
+#include "kit/SectionCard.h"
 
 #include <optional>
 

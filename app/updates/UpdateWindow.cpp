@@ -1,14 +1,14 @@
 #include "updates/UpdateWindow.h"
 
 #include "updates/UpdateText.h"
-#include "windows/kit/BarView.h"
-#include "windows/kit/Buttons.h"
-#include "windows/kit/Fonts.h"
-#include "windows/kit/FooterBar.h"
-#include "windows/kit/Note.h"
-#include "windows/kit/ScrollArea.h"
-#include "windows/kit/SectionCard.h"
-#include "windows/kit/Theme.h"
+#include "kit/BarView.h"
+#include "kit/Buttons.h"
+#include "kit/Fonts.h"
+#include "kit/FooterBar.h"
+#include "kit/Note.h"
+#include "kit/ScrollArea.h"
+#include "kit/SectionCard.h"
+#include "kit/Theme.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,12 +1,12 @@
 #include "windows/AppChooser.h"
 
 #include "windows/AppIcon.h"
-#include "windows/kit/Buttons.h"
-#include "windows/kit/EditField.h"
-#include "windows/kit/FieldChrome.h"
-#include "windows/kit/Fonts.h"
-#include "windows/kit/FooterBar.h"
-#include "windows/kit/Theme.h"
+#include "kit/Buttons.h"
+#include "kit/EditField.h"
+#include "kit/FieldChrome.h"
+#include "kit/Fonts.h"
+#include "kit/FooterBar.h"
+#include "kit/Theme.h"
 
 #include <QCollator>
 #include <QHBoxLayout>

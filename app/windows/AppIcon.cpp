@@ -1,7 +1,7 @@
 #include "windows/AppIcon.h"
 
-#include "windows/kit/Symbols.h"
-#include "windows/kit/Theme.h"
+#include "kit/Symbols.h"
+#include "kit/Theme.h"
 
 #include <QFileInfo>
 #include <QImageReader>

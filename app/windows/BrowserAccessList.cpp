@@ -4,12 +4,12 @@
 #include "platform/BrowserExtensions.h"
 #include "platform/Workspace.h"
 #include "windows/BrowserAccessText.h"
-#include "windows/kit/BesideOrBelowLayout.h"
-#include "windows/kit/Buttons.h"
-#include "windows/kit/Fonts.h"
-#include "windows/kit/SymbolText.h"
-#include "windows/kit/ThemedLabel.h"
-#include "windows/kit/WrappedText.h"
+#include "kit/BesideOrBelowLayout.h"
+#include "kit/Buttons.h"
+#include "kit/Fonts.h"
+#include "kit/SymbolText.h"
+#include "kit/ThemedLabel.h"
+#include "kit/WrappedText.h"
 
 #include <QGuiApplication>
 #include <QVBoxLayout>

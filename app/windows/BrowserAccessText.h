@@ -1,7 +1,7 @@
 #pragma once
 
 #include "enforcement/BrowserAccess.h"
-#include "windows/ThemeColor.h"
+#include "kit/ThemeColor.h"
 
 #include <QString>
 

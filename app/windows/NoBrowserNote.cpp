@@ -1,9 +1,9 @@
 #include "windows/NoBrowserNote.h"
 
-#include "windows/kit/EditField.h"
-#include "windows/kit/FieldChrome.h"
-#include "windows/kit/Fonts.h"
-#include "windows/kit/Note.h"
+#include "kit/EditField.h"
+#include "kit/FieldChrome.h"
+#include "kit/Fonts.h"
+#include "kit/Note.h"
 
 #include <QVBoxLayout>
 

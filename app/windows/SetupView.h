@@ -2,8 +2,8 @@
 
 #include "windows/SetupModel.h"
 #include "windows/WindowServices.h"
-#include "windows/kit/EditField.h"
-#include "windows/kit/SectionCard.h"
+#include "kit/EditField.h"
+#include "kit/SectionCard.h"
 
 #include <QPixmap>
 #include <QPointer>

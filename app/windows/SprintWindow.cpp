@@ -1,15 +1,15 @@
 #include "windows/SprintWindow.h"
 
 #include "status/WordStatus.h"
-#include "windows/kit/Buttons.h"
-#include "windows/kit/ClickToResign.h"
-#include "windows/kit/FieldChrome.h"
-#include "windows/kit/Fonts.h"
-#include "windows/kit/Note.h"
-#include "windows/kit/SectionCard.h"
-#include "windows/kit/SegmentedControl.h"
-#include "windows/kit/Theme.h"
-#include "windows/kit/ThemedLabel.h"
+#include "kit/Buttons.h"
+#include "kit/ClickToResign.h"
+#include "kit/FieldChrome.h"
+#include "kit/Fonts.h"
+#include "kit/Note.h"
+#include "kit/SectionCard.h"
+#include "kit/SegmentedControl.h"
+#include "kit/Theme.h"
+#include "kit/ThemedLabel.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

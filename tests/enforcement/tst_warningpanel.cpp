@@ -3,8 +3,8 @@
 #include "enforcement/WarningCard.h"
 #include "enforcement/WarningPanel.h"
 #include "platform/linux/gui/XcbWindowSystem.h"
-#include "windows/kit/BarView.h"
-#include "windows/kit/KPIView.h"
+#include "kit/BarView.h"
+#include "kit/KPIView.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -7,9 +7,9 @@
 #include "windows/NoBrowserNote.h"
 #include "windows/SettingsView.h"
 #include "windows/SetupView.h"
-#include "windows/kit/Buttons.h"
-#include "windows/kit/EditField.h"
-#include "windows/kit/Note.h"
+#include "kit/Buttons.h"
+#include "kit/EditField.h"
+#include "kit/Note.h"
 
 #include <QApplication>
 #include <QListWidget>

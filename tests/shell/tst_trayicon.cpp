@@ -1,6 +1,6 @@
 #include "shell/StatusItem.h"
 #include "shell/TrayIconArt.h"
-#include "windows/kit/Theme.h"
+#include "kit/Theme.h"
 
 #include <QPainter>
 #include <QTest>

@@ -3,8 +3,8 @@
 #include "phrase/PhraseGate.h"
 #include "updates/UpdateSettingsCard.h"
 #include "windows/SettingsView.h"
-#include "windows/kit/Note.h"
-#include "windows/kit/ScrollArea.h"
+#include "kit/Note.h"
+#include "kit/ScrollArea.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #include "updates/UpdateText.h"
 #include "updates/UpdateWindow.h"
-#include "windows/kit/BarView.h"
-#include "windows/kit/Buttons.h"
-#include "windows/kit/Theme.h"
+#include "kit/BarView.h"
+#include "kit/Buttons.h"
+#include "kit/Theme.h"
 
 #include <QDir>
 #include <QLabel>

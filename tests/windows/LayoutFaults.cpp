@@ -1,8 +1,8 @@
 #include "LayoutFaults.h"
 
-#include "windows/kit/SectionCard.h"
-#include "windows/kit/SymbolLabel.h"
-#include "windows/kit/WrappedText.h"
+#include "kit/SectionCard.h"
+#include "kit/SymbolLabel.h"
+#include "kit/WrappedText.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

@@ -8,7 +8,7 @@
 #include "platform/linux/XdgAutostart.h"
 #include "windows/AppPicker.h"
 #include "windows/WindowServices.h"
-#include "windows/kit/Theme.h"
+#include "kit/Theme.h"
 
 #include <QDir>
 #include <QProcessEnvironment>

@@ -6,9 +6,9 @@
 #include "windows/AppIcon.h"
 #include "windows/AppPicker.h"
 #include "windows/Suggestions.h"
-#include "windows/kit/Buttons.h"
-#include "windows/kit/EditField.h"
-#include "windows/kit/Theme.h"
+#include "kit/Buttons.h"
+#include "kit/EditField.h"
+#include "kit/Theme.h"
 
 #include <QDir>
 #include <QImage>

@@ -3,9 +3,9 @@
 #include "LayoutFaults.h"
 #include "VirtualScheduler.h"
 #include "windows/BrowserAccessList.h"
-#include "windows/kit/Buttons.h"
-#include "windows/kit/SymbolText.h"
-#include "windows/kit/WrappedText.h"
+#include "kit/Buttons.h"
+#include "kit/SymbolText.h"
+#include "kit/WrappedText.h"
 
 #include <QGuiApplication>
 #include <QTest>

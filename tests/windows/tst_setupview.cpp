@@ -4,12 +4,12 @@
 #include "windows/AppChooser.h"
 #include "windows/BrowserAccessList.h"
 #include "windows/SetupView.h"
-#include "windows/kit/Buttons.h"
-#include "windows/kit/EditField.h"
-#include "windows/kit/SectionCard.h"
-#include "windows/kit/Switch.h"
-#include "windows/kit/SymbolLabel.h"
-#include "windows/kit/ToggleRow.h"
+#include "kit/Buttons.h"
+#include "kit/EditField.h"
+#include "kit/SectionCard.h"
+#include "kit/Switch.h"
+#include "kit/SymbolLabel.h"
+#include "kit/ToggleRow.h"
 
 #include "BlockRules.h"
 

@@ -1,8 +1,8 @@
 #include "EngineFixture.h"
 #include "windows/SprintWindow.h"
-#include "windows/kit/Buttons.h"
-#include "windows/kit/SegmentedControl.h"
-#include "windows/kit/WrappedText.h"
+#include "kit/Buttons.h"
+#include "kit/SegmentedControl.h"
+#include "kit/WrappedText.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

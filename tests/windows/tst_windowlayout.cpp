@@ -4,12 +4,12 @@
 #include "windows/BrowserAccessList.h"
 #include "windows/SettingsView.h"
 #include "windows/SetupView.h"
-#include "windows/kit/Buttons.h"
-#include "windows/kit/Fonts.h"
-#include "windows/kit/ScrollArea.h"
-#include "windows/kit/SectionCard.h"
-#include "windows/kit/ThemedLabel.h"
-#include "windows/kit/WrappedText.h"
+#include "kit/Buttons.h"
+#include "kit/Fonts.h"
+#include "kit/ScrollArea.h"
+#include "kit/SectionCard.h"
+#include "kit/ThemedLabel.h"
+#include "kit/WrappedText.h"
 
 #include <QApplication>
 #include <QFontInfo>

@@ -1,8 +1,0 @@
-#include "windows/kit/Note.h"
-
-#include "windows/kit/Fonts.h"
-
-Note::Note(const QString &text, ThemeColor color, QWidget *parent)
-    : WrappedText(text, Fonts::system(14), color, 4, parent)
-{
-}

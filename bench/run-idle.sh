@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The CPU Inkfence spends while it blocks and nothing happens, signed in to
-# the emulator, in a desktop session of its own where no browser runs: once
-# with no website listed (the browser watcher's tick returns at once) and
-# once with websites listed (every tick looks for a running browser and
-# finds none). The difference is the browser watcher's cost.
+# the emulator, in a desktop session of its own where no browser runs, with
+# 500 idle processes of the user around it: with nothing listed, with only
+# websites listed (the browser watcher's tick looks for a browser and finds
+# none; no launch is looked for), with an app listed (launches are looked
+# for every 250 ms), and with both. Nothing is checked.
 #   bench/run-idle.sh [BUILD] [SECONDS]        (build, 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,12 +30,21 @@ export INKFENCE_EMULATOR_STUDIO=$(json "['studio']" <"$work/ready")
 ticks=$(getconf CLK_TCK)
 cpu_ms() { awk -v t="$ticks" '{sub(/^.*\) /, ""); print ($12 + $13) * 1000 / t}' "/proc/$1/stat"; }
 
+for _ in $(seq 500); do
+    sleep 100000 &
+    pids+=($!)
+done
+
 mkdir -p "$XDG_DATA_HOME/Inkfence"
 asked_before=0
-for sites in '[]' '["facebook.com", "youtube.com", "reddit.com", "news.example.com"]'; do
+sites='["facebook.com", "youtube.com", "reddit.com", "news.example.com"]'
+distraction='["com.example.Distraction"]'
+for listed in "[] []" "[] $sites" "$distraction []" "$distraction $sites"; do
+    apps=${listed%% *}
+    domains=${listed#* }
     cat >"$XDG_DATA_HOME/Inkfence/config.json" <<JSON
-{"setupComplete": true, "blocking": {"alwaysOn": true}, "goal": 500, "blockedApps": ["com.example.Distraction"],
- "blockedDomains": $sites}
+{"setupComplete": true, "blocking": {"alwaysOn": true}, "goal": 500, "blockedApps": $apps,
+ "blockedDomains": $domains}
 JSON
     "$build/app/inkfence" >/dev/null 2>&1 &
     app=$!
@@ -49,8 +59,10 @@ JSON
     before=$(cpu_ms "$app")
     sleep "$seconds"
     after=$(cpu_ms "$app")
-    awk -v b="$before" -v a="$after" -v s="$seconds" -v sites="$sites" \
-        'BEGIN {printf "blocking, sites %-62s %6.0f ms CPU in %d s (%.3f %%)\n", sites, a - b, s, (a - b) / (s * 10)}'
+    awk -v b="$before" -v a="$after" -v s="$seconds" -v apps="$([[ $apps == '[]' ]] && echo no || echo an)" \
+        -v sites="$([[ $domains == '[]' ]] && echo no || echo 4)" \
+        'BEGIN {printf "blocking, %s app and %s sites listed, 500 idle processes: %6.0f ms CPU in %d s (%.3f %% of a core)\n",
+                       apps, sites, a - b, s, (a - b) / (s * 10)}'
     kill -TERM "$app"
     wait "$app" || true
 done

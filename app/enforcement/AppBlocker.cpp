@@ -36,10 +36,20 @@ AppBlocker::AppBlocker(Services services, QObject *parent)
     connect(&m_s.workspace, &Workspace::launched, this, &AppBlocker::appEvent);
     connect(&m_s.workspace, &Workspace::activated, this, &AppBlocker::appEvent);
     connect(&m_s.workspace, &Workspace::focusChanged, this, &AppBlocker::sweep);
+    connect(&m_s.config, &ConfigStore::changed, this, &AppBlocker::followLaunches);
+    connect(&m_s.status, &WordStatus::changed, this, &AppBlocker::followLaunches);
+    followLaunches();
+}
+
+void AppBlocker::followLaunches()
+{
+    const bool anyApp = !m_s.config.config().blockedApps.isEmpty() || !m_permissionBlocked.isEmpty();
+    m_s.workspace.watchLaunches(m_s.status.blocking() && anyApp);
 }
 
 void AppBlocker::sweep()
 {
+    followLaunches();
     const QList<RunningApp> running = m_s.workspace.runningApps();
     for (const RunningApp &app : running)
         check(app);

@@ -53,7 +53,11 @@ public:
     // may well be read. Only the browser watcher changes them, and it sweeps
     // afterwards.
     const QList<RunningApp> &permissionBlocked() const { return m_permissionBlocked; }
-    void setPermissionBlocked(QList<RunningApp> instances) { m_permissionBlocked = std::move(instances); }
+    void setPermissionBlocked(QList<RunningApp> instances)
+    {
+        m_permissionBlocked = std::move(instances);
+        followLaunches();
+    }
     bool isPermissionBlocked(const RunningApp &app) const;
 
     // A warning for this process is under way and its quit step has not run.
@@ -66,6 +70,9 @@ private:
     static ProcessKey keyOf(const RunningApp &app) { return {app.pid, app.startTime}; }
 
     void check(const RunningApp &app);
+    // Launches matter only while an app may be blocked: otherwise the
+    // workspace need not look for them every moment.
+    void followLaunches();
     void quit(const RunningApp &app);
     void sweepAfterQuit();
 

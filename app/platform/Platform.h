@@ -7,6 +7,7 @@
 #include "platform/NetworkStatus.h"
 #include "platform/Notifications.h"
 #include "platform/SessionEnd.h"
+#include "platform/StatusPublisher.h"
 #include "platform/SystemEvents.h"
 #include "platform/TokenStore.h"
 #include "platform/TrayHost.h"
@@ -42,6 +43,8 @@ struct Platform {
     // Wayland session): notices go to the desktop's notifications instead
     // of the floating panel.
     std::unique_ptr<Notifications> notifications;
+    // May be null: where the status can be read by bars and scripts.
+    std::unique_ptr<StatusPublisher> status;
     // The computer's name, read each time it is asked.
     std::function<QString()> deviceName;
 };

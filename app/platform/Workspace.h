@@ -64,6 +64,11 @@ public:
     // not be started.
     virtual bool open(const QString &id, const QStringList &urls = {}) = 0;
 
+    // Whether launches are looked for every moment (a listed app must be
+    // warned as it starts) or only when the running apps are asked for,
+    // which costs nothing while Inkfence waits. On to begin with.
+    virtual void watchLaunches(bool on) = 0;
+
     // What the app runs, by every desktop entry of its id: the record kept
     // when it is listed. Empty when nothing of it is installed.
     virtual AppPrograms programsOf(const QString &id) const = 0;

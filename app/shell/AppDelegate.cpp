@@ -266,7 +266,36 @@ void AppDelegate::updateTitle()
         if (const auto progress = m_status.progress(); progress && progress->target > 0)
             fraction = double(progress->done) / double(progress->target);
     }
-    m_statusItem->setTitle(m_menu->title(), fraction);
+    const StatusTitle title = m_menu->title();
+    m_statusItem->setTitle(title, fraction);
+    publishStatus(title.text);
+}
+
+void AppDelegate::publishStatus(const QString &title)
+{
+    if (!m_s.platform.status)
+        return;
+    StatusReport report;
+    report.blocking = m_status.blocking();
+    report.title = title.trimmed();
+    report.words = quint64(std::max<Count>(0, m_status.todayWords()));
+    report.goal = quint64(std::max<Count>(0, m_status.goal()));
+    report.minutes = quint64(std::max<Count>(0, m_status.todayMinutes()));
+    report.minutesGoal = quint64(std::max<Count>(0, m_config.config().minutesGoal));
+    if (const auto sprint = m_status.activeSprint(); sprint && sprint->isClock())
+        report.sprintEnds = std::get<Sprint::Minutes>(sprint->kind).endsAt.toSecsSinceEpoch();
+    switch (m_status.stage().kind) {
+    case GoalStage::Kind::Words:
+        report.stage = QStringLiteral("words");
+        break;
+    case GoalStage::Kind::Minutes:
+        report.stage = QStringLiteral("minutes");
+        break;
+    case GoalStage::Kind::Met:
+        report.stage = QStringLiteral("met");
+        break;
+    }
+    m_s.platform.status->publish(report);
 }
 
 void AppDelegate::updateSprintTicker()

@@ -102,6 +102,8 @@ private:
     void showHeldNotice();
     void updateTitle();
     void updateSprintTicker();
+    // What bars and scripts read of today.
+    void publishStatus(const QString &title);
     void menuOpened();
     void menuClosed();
     void wireMenu();

@@ -131,6 +131,9 @@ Outcome run(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // Bars and scripts ask this; it never starts Inkfence.
+    if (argc >= 2 && std::strcmp(argv[1], "--status") == 0)
+        return LinuxPlatform::statusCommand(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("Inkfence %s\n", qPrintable(BuildInfo::compiled().shortVersion));
         return 0;

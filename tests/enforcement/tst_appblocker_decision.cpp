@@ -207,6 +207,38 @@ private Q_SLOTS:
         QCOMPARE(b.workspace.forceTerminated, QList{Apps::firefox});
     }
 
+    // The workspace looks for launches every moment only while a listed
+    // app, or a browser that can't be read, may be blocked.
+    void launchesAreWatchedOnlyWhileAnAppMayBeBlocked_data()
+    {
+        QTest::addColumn<bool>("blocking");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<bool>("unreadableBrowser");
+        QTest::addColumn<bool>("watched");
+        const QStringList slack{Apps::slack.id};
+        QTest::newRow("blocking, an app listed") << true << slack << false << true;
+        QTest::newRow("blocking, only websites") << true << QStringList() << false << false;
+        QTest::newRow("blocking, a browser that can't be read") << true << QStringList() << true << true;
+        QTest::newRow("not blocking, an app listed") << false << slack << false << false;
+    }
+    void launchesAreWatchedOnlyWhileAnAppMayBeBlocked()
+    {
+        QFETCH(bool, blocking);
+        QFETCH(QStringList, listed);
+        QFETCH(bool, unreadableBrowser);
+        QFETCH(bool, watched);
+        BlockerFixture b;
+        b.blockToday(listed);
+        if (!blocking)
+            b.f.config.stopToday();
+        b.blocker->setPermissionBlocked(unreadableBrowser ? QList<RunningApp>{Apps::firefox} : QList<RunningApp>());
+        QCOMPARE(b.workspace.watchingLaunches, watched);
+        // And back as things change.
+        b.f.config.update([](Config &c) { c.blockedApps = {Apps::slack.id}; });
+        b.blocker->setPermissionBlocked({});
+        QCOMPARE(b.workspace.watchingLaunches, blocking);
+    }
+
     // Closed whole is that instance: another Firefox, on a profile that is
     // read, runs on beside it.
     void anotherInstanceOfAnUnreadableBrowserStays()

@@ -57,6 +57,7 @@ public:
 
     AppPrograms programsOf(const QString &id) const override { return programs.value(id); }
     void watchPrograms(const ProgramsById &apps) override { watched = apps; }
+    void watchLaunches(bool on) override { watchingLaunches = on; }
 
     // Starts the app (once) and tells whoever listens.
     void launch(const RunningApp &app)
@@ -86,4 +87,5 @@ public:
     QHash<qint64, int> windows;     // an instance's lead pid -> its browser windows; none: not counted
     ProgramsById programs; // what each installed app runs
     ProgramsById watched;  // as the last watchPrograms said
+    bool watchingLaunches = true;
 };

@@ -9,11 +9,13 @@
 #include "platform/linux/browser/BridgePaths.h"
 #include "platform/linux/browser/BrowserBridge.h"
 #include "platform/linux/browser/NativeHostManifests.h"
+#include "platform/linux/desktop/DBusStatus.h"
 #include "platform/linux/desktop/DesktopUrlOpener.h"
 #include "platform/linux/FreedesktopNotifications.h"
 #include "platform/linux/desktop/SessionEndWatcher.h"
 #include "platform/linux/desktop/ServiceNotifier.h"
 #include "platform/linux/desktop/SingleInstance.h"
+#include "platform/linux/desktop/StatusCommand.h"
 #include "platform/linux/desktop/UserUnit.h"
 #include "platform/linux/gui/DesktopTrayHost.h"
 #include "platform/linux/gui/PortalColorScheme.h"
@@ -90,6 +92,7 @@ Platform services()
     p.networkStatus = std::make_unique<NetlinkNetworkStatus>();
     p.browserExtensions = startBrowserBridge();
     p.installation = std::make_unique<LinuxInstallation>(QCoreApplication::applicationFilePath());
+    p.status = std::make_unique<DBusStatus>(QDBusConnection::sessionBus());
     p.loginItems = std::make_unique<XdgAutostart>(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
                                                   QCoreApplication::applicationFilePath());
     p.deviceName = [] { return deviceName(); };
@@ -185,6 +188,11 @@ bool undoFolderUpdate(const QString &program)
 {
     const std::optional<QString> folder = LinuxInstallation::folderInstall(program);
     return folder && LinuxInstallation::rollBack(*folder);
+}
+
+int statusCommand(int argc, char *argv[])
+{
+    return StatusCommand::run(argc, argv);
 }
 
 } // namespace LinuxPlatform

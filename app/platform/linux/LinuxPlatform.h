@@ -66,4 +66,8 @@ void folderUpdateIsUp();
 // replaced; false when there is none.
 bool undoFolderUpdate(const QString &program);
 
+// `inkfence --status …`: prints the running Inkfence's status; the exit
+// status to end with.
+int statusCommand(int argc, char *argv[]);
+
 } // namespace LinuxPlatform

@@ -89,6 +89,26 @@ private Q_SLOTS:
         QVERIFY(!launchOf(launched, app.childPid()));
     }
 
+    // With launches not watched, nothing is announced, yet the running apps
+    // asked for are those running now; watched again, launches are told.
+    void unwatchedLaunchesAreStillListed()
+    {
+        QSignalSpy launched(m_workspace.get(), &Workspace::launched);
+        m_workspace->watchLaunches(false);
+        FixtureApp quiet(report());
+        QVERIFY(quiet.start({}));
+        QVERIFY(quiet.waitReady());
+        QTest::qWait(600);
+        QVERIFY(!launchOf(launched, quiet.pid()));
+        const QList<RunningApp> running = m_workspace->runningApps();
+        QVERIFY(std::any_of(running.cbegin(), running.cend(), [&](const RunningApp &a) { return a.pid == quiet.pid(); }));
+
+        m_workspace->watchLaunches(true);
+        FixtureApp told(report());
+        QVERIFY(told.start({}));
+        QTRY_VERIFY_WITH_TIMEOUT(launchOf(launched, told.pid()), launchWaitMs);
+    }
+
     void forceTerminateEndsTheAppAndItsChildren()
     {
         FixtureApp app(report());

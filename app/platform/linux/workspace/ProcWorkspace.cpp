@@ -234,8 +234,26 @@ void ProcWorkspace::watchPrograms(const ProgramsById &apps)
     m_table.reresolve(m_index);
 }
 
+void ProcWorkspace::watchLaunches(bool on)
+{
+    if (on == m_timer->isActive())
+        return;
+    if (on) {
+        // What started meanwhile is announced at the first tick, as a launch.
+        m_timer->start();
+    } else {
+        m_timer->stop();
+    }
+}
+
 QList<RunningApp> ProcWorkspace::runningApps() const
 {
+    // Without the tick, the table is brought up to date now: nobody waits
+    // for launches, but a browser started since must be seen.
+    if (!m_timer->isActive()) {
+        m_table.poll(m_index, m_clock.elapsed());
+        m_table.recheck(m_index, false);
+    }
     QList<RunningApp> apps;
     for (const TrackedProcess &process : m_table.instances())
         apps.append(toRunningApp(process));

@@ -75,6 +75,7 @@ public:
     QList<DesktopApp> installedApps() const override;
     bool open(const QString &id, const QStringList &urls = {}) override;
 
+    void watchLaunches(bool on) override;
     AppPrograms programsOf(const QString &id) const override;
     void watchPrograms(const ProgramsById &apps) override;
 

@@ -2,9 +2,10 @@
 // Inkfence extension, the native host and the app's end of the bridge:
 //   navigation  a tab already open is sent to a blocked address within five
 //               seconds of a scan; from the navigation's start to the
-//               request for the blocked page (the goal is 150 ms or less),
-//               from the page's commit when it still commits, and how often
-//               the blocked site itself was asked for its page;
+//               request for the blocked page (the goal is 50 ms or less),
+//               from the page's commit when it still commits, and how many
+//               requests reached the blocked site itself (the goal is none:
+//               the browser's own rules send the navigation away first);
 //   tick        a tab on a site that is not blocked yet; the site is listed
 //               at a random moment between two ticks (as when blocking
 //               starts), and the next tick's scan sends the tab away; from
@@ -132,7 +133,7 @@ int firefoxFigures(int rounds)
     pollFor([&] { return !scanning; }, 10000);
 
     report("Firefox: navigation -> blocked page asked", navigation);
-    std::printf("%-44s %d of %lld rounds\n", "  the blocked site itself asked for its page", siteItselfAsked,
+    std::printf("%-44s %d of %lld rounds (goal 0)\n", "  requests reaching a blocked site during navigation", siteItselfAsked,
                 static_cast<long long>(navigation.size()));
     report("Firefox: tick: site listed -> page asked", throughTick);
     return 0;
@@ -256,7 +257,7 @@ int main(int argc, char *argv[])
 
     report("navigation -> blocked page asked for", navigation);
     report("  page committed -> asked for", afterCommit);
-    std::printf("%-44s %d of %lld rounds\n", "  the blocked site itself asked for its page", siteItselfAsked,
+    std::printf("%-44s %d of %lld rounds (goal 0)\n", "  requests reaching a blocked site during navigation", siteItselfAsked,
                 static_cast<long long>(navigation.size()));
     report("tick: site listed -> blocked page asked for", throughTick);
     report("scan sent -> count received (5 tabs)", answered);

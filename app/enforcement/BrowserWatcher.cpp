@@ -93,9 +93,14 @@ QList<BrowserWatcher::Target> BrowserWatcher::linkedProfiles(const QList<Running
 
 void BrowserWatcher::tick()
 {
+    // Once blocking ends, the tabs sent away come back.
+    const bool blocking = m_s.status.blocking();
+    if (m_wasBlocking && !blocking)
+        m_s.extensions.release();
+    m_wasBlocking = blocking;
     if (m_busy)
         return;
-    const QStringList domains = m_s.status.blocking() ? blockedDomains() : QStringList();
+    const QStringList domains = blocking ? blockedDomains() : QStringList();
     const QList<RunningApp> instances = domains.isEmpty() ? QList<RunningApp>() : runningBrowsers();
     if (instances.isEmpty()) {
         // Wherever no scan is made, a browser may quit and start again

@@ -88,6 +88,7 @@ private:
     Services m_s;
     QPointer<AppBlocker> m_blocker;
     bool m_busy = false;
+    bool m_wasBlocking = false;
     qint64 m_grace;
     // Running instances that can't be read, not yet asked: since when they
     // have been seen so.

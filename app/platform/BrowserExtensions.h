@@ -70,6 +70,9 @@ public:
     // within a bounded time.
     virtual void scan(quint64 link, const QStringList &domains, const QString &redirect,
                       std::function<void(Scan)> done) = 0;
+    // Blocking is over: every linked extension sends the tabs it sent away
+    // back where they were, and drops its rules.
+    virtual void release() = 0;
     // A page on this computer showing how to add the extension to that
     // browser, to open in it.
     virtual QUrl helpPage(const QString &browserId) const = 0;

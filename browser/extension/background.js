@@ -65,10 +65,72 @@ async function redirectIfBlocked(tabId, url, domains, to) {
   if (!isBlocked(host, domains)) return false;
   try {
     await api.tabs.update(tabId, { url: to + host });
+    await rememberSentAway(tabId, url, to + host);
     return true;
   } catch {
     return false; // the tab closed meanwhile
   }
+}
+
+// The addresses this profile's tabs were sent away from today, so that
+// they come back once blocking ends: at most 200, the newest kept.
+const sentAwayKey = "sentAway";
+const maxSentAway = 200;
+
+function today() {
+  return new Date().toDateString();
+}
+
+async function sentAway() {
+  try {
+    const stored = (await api.storage.local.get(sentAwayKey))[sentAwayKey];
+    return stored && stored.day === today() && Array.isArray(stored.tabs) ? stored.tabs : [];
+  } catch {
+    return [];
+  }
+}
+
+// One change of the record at a time: a scan sends many tabs away at once,
+// and each change reads the record before it writes it.
+let sentAwayChanges = Promise.resolve();
+
+function rememberSentAway(tab, url, page) {
+  sentAwayChanges = sentAwayChanges.then(async () => {
+    const tabs = (await sentAway()).filter((t) => t.tab !== tab);
+    tabs.push({ tab, url, page });
+    try {
+      await api.storage.local.set({ [sentAwayKey]: { day: today(), tabs: tabs.slice(-maxSentAway) } });
+    } catch {
+      // Nothing comes back then; nothing else is lost.
+    }
+  });
+  return sentAwayChanges;
+}
+
+// Blocking is over: every tab still on the page it was sent to goes back;
+// a tab closed since, or moved on, stays as it is.
+async function release(request) {
+  await setRules([], "");
+  lastScan = null;
+  await sentAwayChanges;
+  let count = 0;
+  for (const { tab, url, page } of await sentAway()) {
+    try {
+      const now = await api.tabs.get(tab);
+      if (urlOf(now).startsWith(page)) {
+        await api.tabs.update(tab, { url });
+        count += 1;
+      }
+    } catch {
+      // That tab is gone.
+    }
+  }
+  try {
+    await api.storage.local.remove(sentAwayKey);
+  } catch {
+    // Kept for the day; a release later finds the tabs moved on.
+  }
+  return { op: "released", id: request.id, count };
 }
 
 async function mayReadTabs() {
@@ -124,7 +186,39 @@ function remember(domains, to) {
   clearTimeout(forgetTimer);
   forgetTimer = setTimeout(() => {
     lastScan = null;
+    setRules([], "");
   }, keepScanMs);
+}
+
+// The browser's own rules send a navigation to a blocked site away before
+// its request goes out: the site never sees the visit. One rule for each
+// domain (and its subdomains), for pages and frames; the blocked page gets
+// the host, as the tab scan gives it. Kept for the browser's session only,
+// and taken away when the scan is forgotten or blocking ends.
+let rulesKey = "";
+let rulesHold = false;
+const hostPattern = "^[a-zA-Z][a-zA-Z0-9+.-]*://(?:[^/?#@]*@)?([^/?#:]+?)\\.?(?:[:/?#].*)?$";
+
+async function setRules(domains, to) {
+  const dnr = api.declarativeNetRequest;
+  const key = JSON.stringify([domains, to]);
+  if (!dnr?.updateSessionRules || key === rulesKey) return;
+  rulesKey = key;
+  const rules = domains.map((domain, i) => ({
+    id: i + 1,
+    priority: 1,
+    action: { type: "redirect", redirect: { regexSubstitution: to + "\\1" } },
+    condition: { regexFilter: hostPattern, requestDomains: [domain], resourceTypes: ["main_frame", "sub_frame"] },
+  }));
+  try {
+    const old = await dnr.getSessionRules();
+    await dnr.updateSessionRules({ removeRuleIds: old.map((r) => r.id), addRules: rules });
+    // Only where the extension may reach every site do the rules act.
+    rulesHold = rules.length > 0 && (await api.permissions.contains({ origins: ["<all_urls>"] }));
+  } catch {
+    rulesHold = false;
+    rulesKey = "";
+  }
 }
 
 function freshScan() {
@@ -139,6 +233,7 @@ async function scan(request) {
   const blocked = domains.filter((d) => typeof d === "string" && d !== "").map((d) => d.toLowerCase());
   const to = targetOf(redirect);
   remember(blocked, to);
+  await setRules(blocked, to);
   const tabs = await api.tabs.query({});
   const changed = await Promise.all(tabs.map((tab) => redirectIfBlocked(tab.id, urlOf(tab), blocked, to)));
   return {
@@ -176,6 +271,8 @@ async function receive(from, message) {
   if (message.op === "status") {
     appConnected = message.connected === true;
     if (appConnected) await sayReady(from);
+  } else if (message.op === "release") {
+    post(from, await release(message));
   } else if (message.op === "scan") {
     let reply;
     try {
@@ -224,7 +321,13 @@ api.webNavigation?.onBeforeNavigate.addListener((details) => {
   // are not what the tab shows.
   if (details.frameId !== 0) return;
   const kept = freshScan();
-  if (kept !== null) redirectIfBlocked(details.tabId, details.url, kept.domains, kept.to);
+  if (kept === null) return;
+  // The browser's rules send it away before its request goes out; what is
+  // left here is to note where it was going.
+  const host = hostOf(details.url);
+  if (rulesHold && isBlocked(host, kept.domains) && !details.url.startsWith(kept.to))
+    rememberSentAway(details.tabId, details.url, kept.to + host);
+  else redirectIfBlocked(details.tabId, details.url, kept.domains, kept.to);
 });
 // In case the navigation was missed (the worker was still starting).
 api.tabs.onUpdated.addListener((tabId, change, tab) => {

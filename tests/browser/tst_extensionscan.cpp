@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using Link = BrowserExtensions::Link;
@@ -129,6 +130,56 @@ private Q_SLOTS:
         const QString other = open(page(u"other.test"_s));
         QVERIFY(m_world->waitForUrl(*later, blockedPage() + u"later.blocked.test"_s));
         QCOMPARE(urlOf(other), page(u"other.test"_s));
+    }
+
+    // The browser's own rules send the navigation away before its request
+    // goes out: the blocked site sees nothing of the visit, a page or a
+    // frame; an allowed one is asked as ever.
+    void aBlockedSiteGetsNoRequestAtAll()
+    {
+        QVERIFY(m_world->scan({u"blocked.test"_s}, blockedPage()));
+        const QString tab = open(page(u"framing.test"_s));
+        QVERIFY(!tab.isEmpty());
+        chromium().navigate(tab, page(u"quiet.blocked.test"_s, u"/visit"_s));
+        QVERIFY(m_world->waitForUrl(tab, blockedPage() + u"quiet.blocked.test"_s));
+        // A frame of the blocked site inside an allowed page.
+        const QString frame = u"<iframe src='%1'></iframe>"_s.arg(page(u"framed.blocked.test"_s, u"/frame"_s));
+        QVERIFY(chromium().evaluate(tab, u"document.body.innerHTML = \"%1\"; true"_s.arg(frame)));
+        QTest::qWait(1000);
+        for (const LoopbackPages::Request &request : m_world->pages().requests())
+            QVERIFY2(request.host != u"quiet.blocked.test"_s && request.host != u"framed.blocked.test"_s,
+                     qPrintable(request.host + request.target));
+    }
+
+    // Blocking over, the tabs sent away come back where they were, whether
+    // a scan or a navigation sent them; a tab closed meanwhile stays closed,
+    // and nothing comes back while blocking goes on.
+    void tabsSentAwayComeBackWhenBlockingEnds()
+    {
+        const QStringList addresses{page(u"one.blocked.test"_s, u"/a?x=1"_s), page(u"two.blocked.test"_s, u"/b"_s),
+                                    page(u"three.blocked.test"_s, u"/c"_s)};
+        QStringList tabs;
+        for (const QString &address : addresses.first(2)) {
+            tabs << open(address);
+            QVERIFY(!tabs.last().isEmpty());
+        }
+        QVERIFY(m_world->scan({u"blocked.test"_s}, blockedPage()));
+        const QString later = open(page(u"later.test"_s));
+        QVERIFY(!later.isEmpty());
+        chromium().navigate(later, addresses.last());
+        tabs << later;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(m_world->waitForUrl(tabs[i], blockedPage() + QUrl(addresses[i]).host()));
+        chromium().close(tabs[1]);
+        QVERIFY(m_world->scan({u"blocked.test"_s}, blockedPage()));
+        QTest::qWait(500);
+        QCOMPARE(urlOf(tabs[0]), blockedPage() + u"one.blocked.test"_s);
+
+        m_world->bridge().release();
+        QVERIFY(m_world->waitForUrl(tabs[0], addresses[0]));
+        QVERIFY(m_world->waitForUrl(tabs[2], addresses[2]));
+        QVERIFY(!chromium().tab(tabs[1]));
+        m_opened << tabs[0] << tabs[2];
     }
 
     void addressTypedSoonAfterAScanLeavesBeforeItsPageArrives()

@@ -15,6 +15,7 @@
 
 #include <QDeadlineTimer>
 #include <QTest>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using Link = BrowserExtensions::Link;
@@ -116,6 +117,48 @@ private Q_SLOTS:
         firefox().navigate(tab, page(u"held.blocked.test"_s));
         QVERIFY(m_world->waitForUrl(tab, blockedPage() + u"held.blocked.test"_s));
         firefox().close(tab);
+    }
+
+    // As in Chromium: no request reaches a blocked site once its rules are
+    // in; and, blocking over, the tabs sent away come back, a closed one
+    // does not.
+    void aBlockedSiteGetsNoRequestAtAll()
+    {
+        QVERIFY(m_world->scan({u"blocked.test"_s}, blockedPage()));
+        const QString tab = open(page(u"start.test"_s));
+        QVERIFY(!tab.isEmpty());
+        firefox().navigate(tab, page(u"quiet.blocked.test"_s, u"/visit"_s));
+        QVERIFY(m_world->waitForUrl(tab, blockedPage() + u"quiet.blocked.test"_s));
+        QTest::qWait(500);
+        for (const LoopbackPages::Request &request : m_world->pages().requests())
+            QVERIFY2(request.host != u"quiet.blocked.test"_s && request.host != u"framed.blocked.test"_s,
+                     qPrintable(request.host + request.target));
+        firefox().close(tab);
+    }
+
+    void tabsSentAwayComeBackWhenBlockingEnds()
+    {
+        const QStringList addresses{page(u"one.blocked.test"_s, u"/a?x=1"_s), page(u"two.blocked.test"_s, u"/b"_s),
+                                    page(u"three.blocked.test"_s, u"/c"_s)};
+        QStringList tabs;
+        for (const QString &address : addresses) {
+            tabs << open(address);
+            QVERIFY(!tabs.last().isEmpty());
+        }
+        QVERIFY(m_world->scan({u"blocked.test"_s}, blockedPage()));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(m_world->waitForUrl(tabs[i], blockedPage() + QUrl(addresses[i]).host()));
+        firefox().close(tabs[1]);
+        QVERIFY(m_world->scan({u"blocked.test"_s}, blockedPage()));
+        QTest::qWait(500);
+        QCOMPARE(urlOf(tabs[0]), blockedPage() + u"one.blocked.test"_s);
+
+        m_world->bridge().release();
+        QVERIFY(m_world->waitForUrl(tabs[0], addresses[0]));
+        QVERIFY(m_world->waitForUrl(tabs[2], addresses[2]));
+        QVERIFY(!firefox().tab(tabs[1]));
+        firefox().close(tabs[0]);
+        firefox().close(tabs[2]);
     }
 
     void extensionsOwnPageOpensOffline()

@@ -88,7 +88,7 @@ private Q_SLOTS:
         w.watcher.tick();
         QCOMPARE(w.extensions.scans.size(), 1);
         QVERIFY(w.watcher.isBusy());
-        w.extensions.release();
+        w.extensions.releaseHeld();
         QVERIFY(!w.watcher.isBusy());
         w.watcher.tick();
         QCOMPARE(w.extensions.scans.size(), 2);
@@ -377,6 +377,29 @@ private Q_SLOTS:
         QCOMPARE(w.extensions.openedIn.size(), asked ? 1 : 0);
     }
 
+    // Once blocking ends, and only then, the extensions are told to send
+    // the tabs back: once for each end.
+    void tabsAreSentBackOnceBlockingEnds()
+    {
+        WatcherFixture w;
+        w.blockSites({u"facebook.com"_s}, {Browsers::chrome});
+        w.extensions.links[Browsers::chrome.id] = Link::Reading;
+        w.watcher.tick();
+        w.watcher.tick();
+        QCOMPARE(w.extensions.releases, 0);
+        w.b.f.config.stopToday();
+        w.watcher.tick();
+        QCOMPARE(w.extensions.releases, 1);
+        w.watcher.tick();
+        QCOMPARE(w.extensions.releases, 1);
+        w.b.f.config.startToday();
+        w.watcher.tick();
+        QCOMPARE(w.extensions.releases, 1);
+        w.b.f.config.stopToday();
+        w.watcher.tick();
+        QCOMPARE(w.extensions.releases, 2);
+    }
+
     void redirectsInOneBatchAskForOneCheck()
     {
         WatcherFixture w;
@@ -412,7 +435,7 @@ private Q_SLOTS:
         watcher->setBlocker(w.b.blocker.get());
         watcher->tick();
         watcher.reset();
-        w.extensions.release();
+        w.extensions.releaseHeld();
         QVERIFY(w.b.blocker->permissionBlocked().isEmpty());
     }
 };

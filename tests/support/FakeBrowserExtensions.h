@@ -14,7 +14,8 @@
 // `profilesByHand` adds others. A scan of a reading profile redirects
 // `redirectCounts[browser]` tabs (0 unless set) and reports
 // `windowCounts[browser]` windows (1 unless set); answers come at once
-// unless `holdAnswers`, when release() gives them.
+// unless `holdAnswers`, when releaseHeld() gives them. A release() is
+// counted.
 class FakeBrowserExtensions final : public BrowserExtensions {
 public:
     struct Sent {
@@ -80,6 +81,7 @@ public:
     {
         return QUrl(QStringLiteral("file:///help/add-extension.html?browser=") + browserId);
     }
+    void release() override { ++releases; }
     QString profileOf(const RunningApp &instance) const override { return profileKeys.value(instance.pid); }
     bool openIn(const RunningApp &instance, const QStringList &urls) override
     {
@@ -94,7 +96,7 @@ public:
         Q_EMIT linkChanged(browserId);
     }
     // Gives the answers held back so far, oldest first.
-    void release()
+    void releaseHeld()
     {
         const auto answers = std::exchange(held, {});
         for (const auto &answer : answers)
@@ -110,6 +112,7 @@ public:
     QStringList failing;
     bool holdAnswers = false;
     bool openInWorks = true;
+    int releases = 0;
     QList<Sent> scans;
     QList<OpenedIn> openedIn;
     QList<std::function<void()>> held;

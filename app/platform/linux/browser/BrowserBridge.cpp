@@ -143,6 +143,14 @@ void BrowserBridge::scan(quint64 link, const QStringList &domains, const QString
     }
 }
 
+void BrowserBridge::release()
+{
+    for (const auto &[id, connection] : std::as_const(m_connections)) {
+        if (connection->link() == Link::Reading)
+            connection->release();
+    }
+}
+
 void BrowserBridge::answerLater(std::function<void(Scan)> done, Scan result)
 {
     // Answers never come before scan() returns, whatever they are.

@@ -43,6 +43,7 @@ public:
     // A scan still waiting when the bridge is destroyed is not answered.
     void scan(quint64 link, const QStringList &domains, const QString &redirect,
               std::function<void(Scan)> done) override;
+    void release() override;
     QUrl helpPage(const QString &browserId) const override;
     QString profileOf(const RunningApp &instance) const override;
     bool openIn(const RunningApp &instance, const QStringList &urls) override;

@@ -110,6 +110,14 @@ void BrowserConnection::scan(const QStringList &domains, const QString &redirect
         m_socket->write(*frame);
 }
 
+void BrowserConnection::release()
+{
+    const QJsonObject request{{u"op"_s, u"release"_s}, {u"id"_s, ++m_nextScan}};
+    if (const std::optional<QByteArray> frame = MessageFrames::frame(request, MessageFrames::ByteOrder::BigEndian);
+        frame && !m_closed)
+        m_socket->write(*frame);
+}
+
 void BrowserConnection::close()
 {
     if (m_closed)
@@ -166,6 +174,7 @@ void BrowserConnection::receive(const QJsonObject &message)
                     : Link::CannotRead);
     else if (op == u"scanned")
         answer(message);
+
     // Other kinds are for later versions; they do no harm.
 }
 

@@ -39,6 +39,8 @@ public:
     // Failed on a timeout, a broken connection or an answer that makes no
     // sense. Never before this returns.
     void scan(const QStringList &domains, const QString &redirect, Done done);
+    // Tells the extension that blocking is over; no answer is waited for.
+    void release();
     // Ends the connection; pending scans fail.
     void close();
 

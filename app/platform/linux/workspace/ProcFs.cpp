@@ -257,4 +257,17 @@ QByteArray lastPid(const QString &root)
     return trimmed.mid(trimmed.lastIndexOf(' ') + 1);
 }
 
+QByteArray lastPid(int fd)
+{
+    char text[256];
+    ssize_t n = -1;
+    do
+        n = ::pread(fd, text, sizeof text, 0);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return {};
+    const QByteArray trimmed = QByteArray(text, n).trimmed();
+    return trimmed.mid(trimmed.lastIndexOf(' ') + 1);
+}
+
 } // namespace ProcFs

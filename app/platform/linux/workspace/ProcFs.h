@@ -60,6 +60,8 @@ std::vector<qint64> pids(const QString &root);
 // while it stays the same, no process has been started. Empty when there is
 // no such file.
 QByteArray lastPid(const QString &root);
+// The same from /proc/loadavg opened once, as `fd`: one read each time.
+QByteArray lastPid(int fd);
 
 // At most `cap` bytes of a file; nothing when it cannot be opened or is no
 // regular file. Reads files whose size stat() does not tell, as /proc's are.

@@ -7,6 +7,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 #include <iterator>
 
 namespace {
@@ -22,7 +24,14 @@ ProcessTable::ProcessTable(const QString &procRoot, uint uid)
     : m_root(procRoot)
     , m_rootPath(QFile::encodeName(procRoot))
     , m_uid(uid)
+    , m_loadavg(::open((m_rootPath + "/loadavg").constData(), O_RDONLY | O_CLOEXEC))
 {
+}
+
+ProcessTable::~ProcessTable()
+{
+    if (m_loadavg >= 0)
+        ::close(m_loadavg);
 }
 
 void ProcessTable::prime(const DesktopEntryIndex &index, qint64 nowMs)
@@ -115,7 +124,8 @@ QList<TrackedProcess> ProcessTable::poll(const DesktopEntryIndex &index, qint64 
 {
     QList<qint64> touched;
     m_listed = false;
-    const QByteArray lastPid = ProcFs::lastPid(m_root);
+    // Opened once: an idle tick is one read.
+    const QByteArray lastPid = m_loadavg >= 0 ? ProcFs::lastPid(m_loadavg) : ProcFs::lastPid(m_root);
     if (lastPid.isEmpty() || lastPid != m_lastPid) {
         m_listed = true;
         m_lastPid = lastPid;

@@ -48,6 +48,9 @@ public:
     static constexpr qint64 recheckAllMs = 30000;
 
     ProcessTable(const QString &procRoot, uint uid);
+    ~ProcessTable();
+    ProcessTable(const ProcessTable &) = delete;
+    ProcessTable &operator=(const ProcessTable &) = delete;
 
     // The programs every process is checked against first (see AppIdentity);
     // kept by the caller. Takes effect at the next read: reresolve() to apply
@@ -107,6 +110,7 @@ private:
     QByteArray m_rootPath; // m_root as the system calls take it
     uint m_uid;
     QByteArray m_lastPid;
+    int m_loadavg = -1; // /proc/loadavg, read at every tick
     std::vector<qint64> m_pids; // ascending, as last listed
     QHash<qint64, Entry> m_entries;
     QList<qint64> m_young; // still to be looked at again

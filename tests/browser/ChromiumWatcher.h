@@ -4,11 +4,17 @@
 #include "ChromiumBridge.h"
 #include "enforcement/BrowserAccess.h"
 #include "enforcement/BrowserWatcher.h"
+#include "platform/NetworkStatus.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
 
 #include <memory>
+
+// A network that is always up, for the tests that are not about it.
+struct OnlineNetwork final : NetworkStatus {
+    bool isOnline() const override { return true; }
+};
 
 // The app's browser watcher on the real bridge: a headless Chromium with the
 // extension, reached through the real host, and the blocker fixture's world

@@ -4,24 +4,14 @@
 
 #include "ChromiumWatcher.h"
 
-#include "platform/NetworkStatus.h"
-
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-struct Online final : NetworkStatus {
-    bool isOnline() const override { return true; }
-};
-
-} // namespace
-
 class TestTabsReturn : public QObject {
     Q_OBJECT
 
-    Online m_network;
+    OnlineNetwork m_network;
     std::unique_ptr<ChromiumWatcher> m_w;
 
 private Q_SLOTS:

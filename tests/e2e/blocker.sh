@@ -21,13 +21,8 @@ curl -sf -X POST -d '{"words":120}' "$admin/admin/counts" >/dev/null
 install_distraction 3
 
 export INKFENCE_SERVER=emulator INKFENCE_EMULATOR_FUNCTIONS=$functions INKFENCE_EMULATOR_STUDIO=$studio
-"$INKFENCE" >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
-wait_for 20 docked || { cat "$work/app.log" >&2; fail "no tray icon docked"; }
-token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
-sign_in "$token" || fail "the sign-in hand-over failed"
-wait_for 10 asked_more_than 0 || fail "Inkfence did not ask for today's words"
+start_inkfence
+sign_in_new
 
 # 1. Launched while blocking: warned, then quit after the warning seconds.
 "$distraction" --window Distraction --child --report "$work/first" &

@@ -18,10 +18,7 @@ set -euo pipefail
 
 source "$(dirname "$0")/common.sh"
 
-if [[ "${INKFENCE_SESSION_PROCESSES:-}" != own ]]; then
-    echo "SKIP: no process namespace of its own here; this Inkfence would quit other tests' browsers"
-    exit 77
-fi
+need_own_processes
 
 here=$(cd "$(dirname "$0")" && pwd)
 devtools() { python3 "$here/devtools.py" "$@"; }
@@ -32,11 +29,7 @@ trap 'kill -CONT "${pids[@]}" 2>/dev/null; kill "${pids[@]}" 2>/dev/null || true
 
 start_emulator "$EMULATOR"
 curl -sf -X POST -d '{"words":120}' "$admin/admin/counts" >/dev/null
-python3 "$here/pages.py" "$work/pages.log" >"$work/pages.port" &
-pids+=($!)
-wait_for 20 test -s "$work/pages.port" || fail "the page server did not start"
-port=$(cat "$work/pages.port")
-page() { echo "http://$1:$port/"; }
+start_page_server
 # The blocked page of a site was asked for: some tab was sent away from it.
 sent_away() { grep -qF "/blocked.html?words=120&goal=500&site=$1" "$work/pages.log"; }
 
@@ -49,17 +42,8 @@ allowance=10
 export INKFENCE_SERVER=emulator INKFENCE_EMULATOR_FUNCTIONS=$functions
 export INKFENCE_EMULATOR_STUDIO=http://127.0.0.1:$port INKFENCE_BROWSER_ALLOWANCE_MS=$((allowance * 1000))
 
-app=""
-start_inkfence() { # log name
-    "$INKFENCE" >"$work/$1" 2>&1 &
-    app=$!
-    pids+=($app)
-    wait_for 20 docked || { cat "$work/$1" >&2; fail "no tray icon docked"; }
-}
 start_inkfence app.log
-token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
-sign_in "$token" || fail "the sign-in hand-over failed"
-wait_for 10 asked_more_than 0 || fail "Inkfence did not ask for today's words"
+sign_in_new
 
 chromium_flags=(--no-sandbox --disable-gpu --no-first-run --disable-background-networking --disable-component-update
     --disable-sync --host-resolver-rules="MAP *.test 127.0.0.1")

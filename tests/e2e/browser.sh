@@ -19,10 +19,7 @@ set -euo pipefail
 
 source "$(dirname "$0")/common.sh"
 
-if [[ "${INKFENCE_SESSION_PROCESSES:-}" != own ]]; then
-    echo "SKIP: no process namespace of its own here; this Inkfence would quit other tests' Chromiums"
-    exit 77
-fi
+need_own_processes
 
 here=$(cd "$(dirname "$0")" && pwd)
 devtools() { python3 "$here/devtools.py" "$@"; }
@@ -34,11 +31,7 @@ trap 'kill -CONT "${pids[@]}" 2>/dev/null; kill "${pids[@]}" 2>/dev/null || true
 start_emulator "$EMULATOR"
 curl -sf -X POST -d '{"words":120}' "$admin/admin/counts" >/dev/null
 
-python3 "$here/pages.py" "$work/pages.log" >"$work/pages.port" &
-pids+=($!)
-wait_for 20 test -s "$work/pages.port" || fail "the page server did not start"
-port=$(cat "$work/pages.port")
-page() { echo "http://$1:$port${2:-/}"; }
+start_page_server
 
 mkdir -p "$XDG_DATA_HOME/Inkfence"
 cat >"$XDG_DATA_HOME/Inkfence/config.json" <<'JSON'
@@ -47,14 +40,6 @@ cat >"$XDG_DATA_HOME/Inkfence/config.json" <<'JSON'
 JSON
 export INKFENCE_SERVER=emulator INKFENCE_EMULATOR_FUNCTIONS=$functions INKFENCE_EMULATOR_STUDIO=$studio
 blocked_page="${studio%/}/blocked.html?words=120&goal=500&site="
-
-app=""
-start_inkfence() { # log name
-    "$INKFENCE" >"$work/$1" 2>&1 &
-    app=$!
-    pids+=($app)
-    wait_for 20 docked || { cat "$work/$1" >&2; fail "no tray icon docked"; }
-}
 
 chromium=""
 devtools_port=""
@@ -88,9 +73,7 @@ DESKTOP
 printf '[Desktop Entry]\nType=Application\nName=Chromium\nHidden=true\n' >"$XDG_DATA_HOME/applications/chromium.desktop"
 
 start_inkfence app.log
-token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
-sign_in "$token" || fail "the sign-in hand-over failed"
-wait_for 10 asked_more_than 0 || fail "Inkfence did not ask for today's words"
+sign_in_new
 # Inkfence wrote the host manifest into Chromium's default profile folder.
 profile=$XDG_CONFIG_HOME/chromium
 [[ -s "$profile/NativeMessagingHosts/com.quillstreak.inkfence.json" ]] || fail "no host manifest in Chromium's profile"

@@ -63,6 +63,44 @@ start_emulator() {
     admin=${functions%/quillstreak-dev/*}
 }
 
+# start_inkfence [LOG]: starts $INKFENCE, its output added to $work/LOG
+# (app.log), and waits for its tray icon; sets app.
+start_inkfence() {
+    local log=$work/${1:-app.log}
+    "$INKFENCE" >>"$log" 2>&1 &
+    app=$!
+    pids+=($app)
+    wait_for 20 docked || { cat "$log" >&2; fail "no tray icon docked"; }
+}
+
+# sign_in_new [ASKED]: signs in with a new token of the emulator's, and waits
+# for Inkfence to ask for today's words more than ASKED (0) times in all.
+sign_in_new() {
+    token=$(curl -sf -X POST -d "" "$admin/admin/token" | json "['token']")
+    sign_in "$token" || fail "the sign-in hand-over failed"
+    wait_for 10 asked_more_than "${1:-0}" || fail "Inkfence did not ask for today's words"
+}
+
+# start_page_server: the test's loopback server of *.test pages, which logs
+# every request to $work/pages.log; sets port, and page HOST [PATH] gives
+# the address of a page.
+start_page_server() {
+    python3 "$(dirname "${BASH_SOURCE[0]}")/pages.py" "$work/pages.log" >"$work/pages.port" &
+    pids+=($!)
+    wait_for 20 test -s "$work/pages.port" || fail "the page server did not start"
+    port=$(cat "$work/pages.port")
+}
+page() { echo "http://$1:$port${2:-/}"; }
+
+# need_own_processes: skips a test whose Inkfence quits every browser it can
+# see, unless it runs in a process namespace of its own.
+need_own_processes() {
+    if [[ "${INKFENCE_SESSION_PROCESSES:-}" != own ]]; then
+        echo "SKIP: no process namespace of its own here; this Inkfence would quit other tests' browsers"
+        exit 77
+    fi
+}
+
 # sign_in_pressed: what pressing Sign In leaves behind, as a user's press in
 # the menu or a window would: Inkfence takes a sign-in link only in the 15
 # minutes after one, and one link for each.

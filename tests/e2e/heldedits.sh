@@ -33,12 +33,6 @@ with open(path, "r+") as f:
 PY
 }
 says() { python3 -c "import json,sys; c = json.load(open(sys.argv[1])); sys.exit(0 if ($1) else 1)" "$config"; }
-start_inkfence() {
-    "$INKFENCE" >>"$work/app.log" 2>&1 &
-    app=$!
-    pids+=($app)
-    wait_for 20 docked || { cat "$work/app.log" >&2; fail "no tray icon docked"; }
-}
 quit_after_warning() {
     "$distraction" --window Distraction &
     local launched=$!

@@ -34,12 +34,6 @@ field() { last | json "['$1']"; }
 wait_for 10 test -s "$work/watch" || fail "--watch printed nothing while no Inkfence runs"
 [[ $(field class) == stopped ]] || fail "--watch did not say Inkfence isn't running: $(last)"
 
-start_inkfence() {
-    "$INKFENCE" >"$work/app.log" 2>&1 &
-    app=$!
-    pids+=($app)
-    wait_for 20 docked || { cat "$work/app.log" >&2; fail "no tray icon docked"; }
-}
 start_inkfence
 class_is() { [[ $(field class) == "$1" ]]; }
 wait_for 10 class_is blocking || fail "--watch did not follow Inkfence's start: $(last)"

@@ -5,6 +5,7 @@
 #include "platform/linux/workspace/UnitAppId.h"
 
 #include "ProcFixture.h"
+#include "ResolvedAlone.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -370,13 +371,9 @@ private Q_SLOTS:
     {
         QFETCH(ProcFixture::Process, proc);
         QFETCH(QString, id);
-        QTemporaryDir dir;
-        ProcFixture fixture(dir.path());
-        QVERIFY(fixture.add(proc));
-        const auto stat = ProcFs::stat(fixture.root(), proc.pid);
-        QVERIFY(stat);
-        const auto facts = AppIdentity::facts(fixture.root(), proc.pid, stat->comm);
-        QCOMPARE(AppIdentity::resolve(fixture.root(), proc.pid, facts, m_index), id);
+        const auto resolved = resolvedAlone(proc, m_index);
+        QVERIFY(resolved);
+        QCOMPARE(*resolved, id);
     }
 
     void statFields_data()

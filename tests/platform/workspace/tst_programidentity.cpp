@@ -8,6 +8,7 @@
 
 #include "FixtureApp.h"
 #include "ProcFixture.h"
+#include "ResolvedAlone.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,13 +205,9 @@ private Q_SLOTS:
     {
         QFETCH(ProcFixture::Process, proc);
         QFETCH(QString, id);
-        QTemporaryDir dir;
-        ProcFixture fixture(dir.path());
-        QVERIFY(fixture.add(proc));
-        const auto stat = ProcFs::stat(fixture.root(), proc.pid);
-        QVERIFY(stat);
-        const auto facts = AppIdentity::facts(fixture.root(), proc.pid, stat->comm);
-        QCOMPARE(AppIdentity::resolve(fixture.root(), proc.pid, facts, m_index, &m_watched), id);
+        const auto resolved = resolvedAlone(proc, m_index, &m_watched);
+        QVERIFY(resolved);
+        QCOMPARE(*resolved, id);
     }
 
     // A process that runs another program after it was read: the slow

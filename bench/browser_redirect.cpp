@@ -3,8 +3,7 @@
 //   navigation  a tab already open is sent to a blocked address within five
 //               seconds of a scan; from the navigation's start to the
 //               request for the blocked page (the goal is 50 ms or less),
-//               from the page's commit when it still commits, and how many
-//               requests reached the blocked site itself (the goal is none:
+//               and how many requests reached the blocked site itself (the goal is none:
 //               the browser's own rules send the navigation away first);
 //   tick        a tab on a site that is not blocked yet; the site is listed
 //               at a random moment between two ticks (as when blocking
@@ -157,24 +156,16 @@ int main(int argc, char *argv[])
     const QString blockedPage = pages.url(u"127.0.0.1"_s, u"/blocked.html?words=1&goal=2&site="_s);
 
     // Navigation: one tab, steered through DevTools like an address typed in.
-    // The extension hears of a navigation when its page commits, so the
-    // commit is timed too, from DevTools' frameNavigated.
-    QList<double> navigation, afterCommit;
+    // The extension's rules send the request away before it leaves Chromium,
+    // so no page of the site ever commits: the page server's log tells both
+    // when the blocked page was asked for and whether the site was.
+    QList<double> navigation;
     int siteItselfAsked = 0;
-    QHash<QString, qint64> committed;
     const std::optional<QString> tab = world.chromium().open(pages.url(u"start.test"_s));
     QWebSocket devTools;
-    QObject::connect(&devTools, &QWebSocket::textMessageReceived, &devTools, [&](const QString &text) {
-        const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
-        if (message.value(u"method"_s).toString() == u"Page.frameNavigated") {
-            const QUrl url(message[u"params"_s][u"frame"_s][u"url"_s].toString());
-            committed.insert(url.host(), pages.clock().nsecsElapsed());
-        }
-    });
     if (tab) {
         devTools.open(QUrl(u"ws://127.0.0.1:%1/devtools/page/%2"_s.arg(world.chromium().devToolsPort()).arg(*tab)));
         pollFor([&] { return devTools.state() == QAbstractSocket::ConnectedState; }, 10000);
-        devTools.sendTextMessage(u"{\"id\":0,\"method\":\"Page.enable\"}"_s);
     }
     for (int i = 0; i < rounds && devTools.state() == QAbstractSocket::ConnectedState; ++i) {
         const QString site = u"n%1.nav.test"_s.arg(i);
@@ -186,8 +177,6 @@ int main(int argc, char *argv[])
         devTools.sendTextMessage(QString::fromUtf8(QJsonDocument(call).toJson(QJsonDocument::Compact)));
         if (pollFor([&] { return blockedPageAsked(pages, site).has_value(); }, 5000)) {
             navigation << (*blockedPageAsked(pages, site) - sent) / 1e6;
-            if (committed.contains(site))
-                afterCommit << (*blockedPageAsked(pages, site) - committed.value(site)) / 1e6;
             siteItselfAsked += siteAsked(pages, site) ? 1 : 0;
         }
     }
@@ -256,7 +245,6 @@ int main(int argc, char *argv[])
     }
 
     report("navigation -> blocked page asked for", navigation);
-    report("  page committed -> asked for", afterCommit);
     std::printf("%-44s %d of %lld rounds (goal 0)\n", "  requests reaching a blocked site during navigation", siteItselfAsked,
                 static_cast<long long>(navigation.size()));
     report("tick: site listed -> blocked page asked for", throughTick);

@@ -170,7 +170,7 @@ int main(int argc, char **argv)
     };
     {
         QTimer bare;
-        bare.setInterval(ProcWorkspace::tickMs);
+        bare.setInterval(ProcWorkspaceOptions().launchTickMs);
         QObject::connect(&bare, &QTimer::timeout, &app, [] {});
         bare.start();
         idle("event loop, bare 250 ms timer");

@@ -109,6 +109,29 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(launchOf(launched, told.pid()), launchWaitMs);
     }
 
+    // A watched program's launch is seen as its file is opened, with no tick
+    // to find it (the next is an hour away): started directly, and by a
+    // shell, known already by then, that runs it a moment later.
+    void aWatchedProgramIsSeenAsItStartsWithoutATick()
+    {
+        ProcWorkspaceOptions options = ProcWorkspaceOptions::system();
+        options.dataDirs = {m_data.path()};
+        options.watchWindows = false;
+        options.launchTickMs = 3600 * 1000;
+        ProcWorkspace workspace(options);
+        workspace.watchPrograms({{fixtureId, AppPrograms{}}});
+        QSignalSpy launched(&workspace, &Workspace::launched);
+
+        FixtureApp late(report());
+        QVERIFY(late.startWrapped(u"/bin/sh"_s, {u"-c"_s, u"sleep 1; exec \"$0\" \"$@\""_s}));
+        FixtureApp direct(report());
+        QVERIFY(direct.start({}));
+        QTRY_VERIFY_WITH_TIMEOUT(launchOf(launched, direct.pid()), launchWaitMs);
+        QVERIFY(!launchOf(launched, late.pid())); // still the shell
+        QTRY_VERIFY_WITH_TIMEOUT(launchOf(launched, late.pid()), launchWaitMs);
+        QCOMPARE(launchOf(launched, late.pid())->id, fixtureId);
+    }
+
     void forceTerminateEndsTheAppAndItsChildren()
     {
         FixtureApp app(report());

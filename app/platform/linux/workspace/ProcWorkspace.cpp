@@ -8,6 +8,7 @@
 #include "platform/linux/workspace/InstanceSignal.h"
 #include "platform/linux/workspace/KWinActiveWindow.h"
 #include "platform/linux/workspace/ProcFs.h"
+#include "platform/linux/workspace/ProgramOpenWatch.h"
 #include "platform/linux/workspace/WlrToplevels.h"
 #include "platform/linux/workspace/XcbActiveWindow.h"
 
@@ -75,6 +76,8 @@ ProcWorkspace::ProcWorkspace(const ProcWorkspaceOptions &options, QObject *paren
     , m_index(DesktopEntryIndex::scan(options.dataDirs))
     , m_table(options.procRoot, options.uid)
     , m_timer(new QTimer(this))
+    , m_soon(new QTimer(this))
+    , m_programs(new ProgramOpenWatch(this))
     , m_watcher(new DesktopEntryWatcher(this))
 {
     qRegisterMetaType<RunningApp>();
@@ -85,9 +88,13 @@ ProcWorkspace::ProcWorkspace(const ProcWorkspaceOptions &options, QObject *paren
     m_watcher->watch(m_index);
     connect(m_watcher, &DesktopEntryWatcher::changed, this, &ProcWorkspace::entriesChanged);
 
-    m_timer->setInterval(tickMs);
+    m_timer->setInterval(options.launchTickMs);
     connect(m_timer, &QTimer::timeout, this, &ProcWorkspace::tick);
     m_timer->start();
+    m_soon->setSingleShot(true);
+    m_soon->setTimerType(Qt::PreciseTimer);
+    connect(m_soon, &QTimer::timeout, this, &ProcWorkspace::soonTick);
+    connect(m_programs, &ProgramOpenWatch::opened, this, &ProcWorkspace::programOpened);
 
     if (options.watchWindows) {
         m_windows = new XcbActiveWindow(options.display, this);
@@ -145,7 +152,7 @@ void ProcWorkspace::tick()
 {
     QList<TrackedProcess> news = m_table.poll(m_index, m_clock.elapsed());
     if (--m_ticksToRecheck <= 0) {
-        m_ticksToRecheck = int(ProcessTable::recheckMs / tickMs);
+        m_ticksToRecheck = int(ProcessTable::recheckMs / m_options.launchTickMs);
         const bool everyone = --m_roundsToRecheckAll <= 0;
         if (everyone)
             m_roundsToRecheckAll = int(ProcessTable::recheckAllMs / ProcessTable::recheckMs);
@@ -153,6 +160,26 @@ void ProcWorkspace::tick()
     }
     for (const TrackedProcess &process : std::as_const(news))
         Q_EMIT launched(toRunningApp(process));
+}
+
+void ProcWorkspace::programOpened()
+{
+    if (!m_timer->isActive())
+        return; // nobody waits for launches
+    m_soonLooks = 0;
+    m_soon->start(soonMs[0]);
+}
+
+void ProcWorkspace::soonTick()
+{
+    // A process that was already known (a shell before its exec) is looked
+    // at again too: the round over those that may run another program.
+    QList<TrackedProcess> news = m_table.poll(m_index, m_clock.elapsed());
+    news += m_table.recheck(m_index, false);
+    for (const TrackedProcess &process : std::as_const(news))
+        Q_EMIT launched(toRunningApp(process));
+    if (news.isEmpty() && ++m_soonLooks < int(std::size(soonMs)))
+        m_soon->start(soonMs[m_soonLooks] - soonMs[m_soonLooks - 1]);
 }
 
 void ProcWorkspace::windowActivated(qint64 pid)
@@ -217,6 +244,7 @@ void ProcWorkspace::entriesChanged()
 void ProcWorkspace::rebuildWatched()
 {
     m_watched = WatchedPrograms::build(m_watchedApps, m_index, m_buildIds);
+    m_programs->watch(m_watched.paths());
 }
 
 AppPrograms ProcWorkspace::programsOf(const QString &id) const

@@ -17,6 +17,7 @@ class DesktopEntryWatcher;
 class GnomeShellFocus;
 class KWinActiveWindow;
 class QTimer;
+class ProgramOpenWatch;
 class WlrToplevels;
 class XcbActiveWindow;
 
@@ -38,6 +39,9 @@ struct ProcWorkspaceOptions {
     bool watchShells = false;
     QString scriptFolder;
     QByteArray waylandDisplay; // empty: none
+    // How often launches are looked for while they are followed. Launches of
+    // a watched program are seen at once, when its file is opened.
+    int launchTickMs = 250;
     uint uid = 0;          // whose processes count
     qint64 selfPid = 0;    // never signalled, nor its children
 
@@ -51,7 +55,8 @@ struct ProcWorkspaceOptions {
 };
 
 // The Linux workspace: processes from /proc, launches by a 250 ms look at
-// which process numbers are new, activations from the X server when there
+// which process numbers are new and at once when a watched program's file
+// is opened (as its exec does), activations from the X server when there
 // is one and from the Wayland compositor or shell (KWin, GNOME Shell,
 // wlroots), apps from desktop entries (watched for changes), and ending
 // instances through pidfds.
@@ -62,7 +67,9 @@ public:
                            QObject *parent = nullptr);
     ~ProcWorkspace() override;
 
-    static constexpr int tickMs = 250;
+    // After a watched program was opened, as by its exec: the moment the
+    // process shows it, and a later look for a slower start.
+    static constexpr int soonMs[] = {5, 50};
 
     QList<RunningApp> runningApps() const override;
     bool hasEnded(const RunningApp &app) const override;
@@ -95,6 +102,8 @@ Q_SIGNALS:
 
 private:
     void tick();
+    void programOpened();
+    void soonTick();
     void windowActivated(qint64 pid);
     void kwinActivated(qint64 pid, const QString &desktopFile);
     QList<TrackedProcess> instancesOf(const QString &appId);
@@ -113,6 +122,9 @@ private:
     int m_roundsToRecheckAll = 0;
     QElapsedTimer m_clock;
     QTimer *m_timer = nullptr;
+    QTimer *m_soon = nullptr;
+    int m_soonLooks = 0;
+    ProgramOpenWatch *m_programs = nullptr;
     DesktopEntryWatcher *m_watcher = nullptr;
     XcbActiveWindow *m_windows = nullptr;
     KWinActiveWindow *m_kwin = nullptr;

@@ -45,6 +45,9 @@ public:
     // Whether a program is the dynamic loader.
     static bool isLoader(const QString &fileName);
 
+    // The program files known by path.
+    QByteArrayList paths() const { return m_byPath.keys(); }
+
     bool isEmpty() const { return m_byPath.isEmpty() && m_byBuildId.isEmpty(); }
 
 private:

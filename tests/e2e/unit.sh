@@ -5,10 +5,11 @@
 # new Inkfence that blocks at once and quits a blocked app started meanwhile;
 # the graphical session's end, Quit with the phrase typed while blocking, and
 # Quit or a user's stop once the goal is met each stop it for good; beside an
-# Inkfence of another install the unit waits for it. ROUNDS=n measures
-# SIGKILL to the tray icon and to the first blocked app quit n times instead.
-# Runs inside desktop-session.sh and user-manager.sh. Needs INKFENCE,
-# EMULATOR, FIXTURE_APP and UNIT (the unit for this build).
+# Inkfence of another install the unit waits for it; a user's mask or
+# drop-in of the unit, then a kill, is undone and changes nothing. ROUNDS=n
+# measures SIGKILL to the tray icon and to the first blocked app quit n
+# times instead. Runs inside desktop-session.sh and user-manager.sh. Needs
+# INKFENCE, EMULATOR, FIXTURE_APP and UNIT (the unit for this build).
 set -euo pipefail
 
 source "$(dirname "$0")/common.sh"
@@ -19,11 +20,11 @@ pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
 
-# The unit as installed, with a watchdog short enough to wait for; a
-# session target standing for the desktop's, which starts the graphical
-# session as a desktop does.
+# The unit as installed (where a folder install in ~/.local puts it), with a
+# watchdog short enough to wait for; a session target standing for the
+# desktop's, which starts the graphical session as a desktop does.
 watchdog=2
-units=$XDG_CONFIG_HOME/systemd/user
+units=$XDG_DATA_HOME/systemd/user
 mkdir -p "$units/inkfence.service.d"
 cp "$UNIT" "$units/inkfence.service"
 printf '[Service]\nWatchdogSec=%s\n' "$watchdog" >"$units/inkfence.service.d/watchdog.conf"
@@ -91,10 +92,37 @@ if [[ -n ${ROUNDS:-} ]]; then
     exit 0
 fi
 
+# The unit masked or told not to restart, by the user's own files, then a
+# kill: Inkfence undoes the files before the manager's reload applies them.
+user_units=$XDG_CONFIG_HOME/systemd/user
+mask_and_kill() { systemctl --user "$@" mask inkfence.service >/dev/null 2>&1; kill -9 "$old"; }
+no_restart_and_kill() { # folder: the drop-in folder made beside, moved in whole
+    rm -rf "$work/dropins"
+    mkdir -p "$work/dropins" "$1"
+    printf '[Service]\nRestart=no\n' >"$work/dropins/override.conf"
+    mv "$work/dropins" "$1/inkfence.service.d"
+    systemctl --user daemon-reload
+    kill -9 "$old"
+}
+edit_and_kill() { # as `systemctl --user edit` does, with an editor that writes Restart=no
+    SYSTEMD_EDITOR="sh -c 'printf \"[Service]\\nRestart=no\\n\" >\"\$1\"' editor" \
+        systemctl --user edit inkfence.service >/dev/null 2>&1 || true
+    kill -9 "$old"
+}
+undone() { [[ ! -e $user_units/inkfence.service && ! -e $user_units/inkfence.service.d \
+    && ! -e $XDG_RUNTIME_DIR/systemd/user/inkfence.service.d ]]; }
+
 back_after SIGKILL 3 signal 9
 back_after SIGTERM 3 signal TERM
 back_after SIGSTOP $((watchdog + 3)) signal STOP
 [[ $(restarts) == 3 ]] || fail "the manager counts $(restarts) restarts, not 3"
+back_after "systemctl --user mask, then kill -9" 3 mask_and_kill
+back_after "systemctl --user mask --runtime, then kill -9" 3 mask_and_kill --runtime
+back_after "a drop-in with Restart=no, then kill -9" 3 no_restart_and_kill "$user_units"
+back_after "a runtime drop-in with Restart=no, then kill -9" 3 no_restart_and_kill "$XDG_RUNTIME_DIR/systemd/user"
+back_after "systemctl --user edit with Restart=no, then kill -9" 3 edit_and_kill
+undone || fail "the user's unit files are still there: $(ls -R "$user_units" "$XDG_RUNTIME_DIR/systemd/user" 2>&1)"
+[[ $(systemctl --user show -p Restart --value inkfence.service) == always ]] || fail "the unit no longer restarts"
 back_after "systemctl --user stop" 3 user_stop
 
 # Stopped for good: inactive, not "activating" as while a restart is due,

@@ -16,6 +16,7 @@
 #include "platform/linux/desktop/ServiceNotifier.h"
 #include "platform/linux/desktop/SingleInstance.h"
 #include "platform/linux/desktop/StatusCommand.h"
+#include "platform/linux/desktop/UnitGuard.h"
 #include "platform/linux/desktop/UserUnit.h"
 #include "platform/linux/gui/DesktopTrayHost.h"
 #include "platform/linux/gui/PortalColorScheme.h"
@@ -149,6 +150,9 @@ void serviceReady()
 {
     auto *notifier = new ServiceNotifier(QCoreApplication::instance());
     notifier->ready();
+    if (UserUnit::runningUnderUnit())
+        new UnitGuard(QDBusConnection::sessionBus(), UserUnit::name(),
+                      {UnitGuard::overridingFolders(), UnitGuard::installedFolders()}, QCoreApplication::instance());
 }
 
 void comeBack()

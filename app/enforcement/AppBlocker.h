@@ -62,6 +62,8 @@ public:
 
     // A warning for this process is under way and its quit step has not run.
     bool isPending(const RunningApp &app) const;
+    // Some warning is under way.
+    bool anyPending() const { return !m_pending.empty(); }
 
 private:
     // The pid with the process's start time: a pid freed by a quit app may

@@ -170,6 +170,16 @@ void AppDelegate::launch()
 
 void AppDelegate::showHeldNotice()
 {
+    // A blocked app's warning stays in front until its app is quit: the
+    // notice comes after it, instead of hiding its countdown.
+    if (m_blocker && m_blocker->anyPending()) {
+        QPointer<AppDelegate> self(this);
+        m_s.scheduler.after(heldNoticeRetryMsecs, [self] {
+            if (self)
+                self->showHeldNotice();
+        });
+        return;
+    }
     m_panel->show(PanelContent{QStringLiteral("lock.fill"), ThemeColor::Secondary, heldNoticeTitle(),
                                QStringLiteral("Changes to the block apply tomorrow. Use Settings to change them."),
                                std::nullopt, std::nullopt, false},

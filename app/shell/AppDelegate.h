@@ -97,6 +97,8 @@ public:
     // title, and how long it stays.
     static QString heldNoticeTitle() { return QStringLiteral("Configuration file changed"); }
     static constexpr double heldNoticeSeconds = 8;
+    // How often it looks again while a blocked app's warning is up.
+    static constexpr qint64 heldNoticeRetryMsecs = 500;
 
 private:
     void showHeldNotice();

@@ -6,6 +6,11 @@
 #include "shell/StatusItem.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -95,6 +100,38 @@ private Q_SLOTS:
         f.advance(2000);
         if (recorded)
             QCOMPARE(recorded->closed, 1);
+    }
+
+    // An edit that loosened today's block is told of once a blocked app's
+    // warning is over, never over its countdown.
+    void theHeldNoticeWaitsForAWarning()
+    {
+        AppFixture f;
+        auto made = std::make_unique<RecordingNotifications>();
+        RecordingNotifications *recorded = made.get();
+        f.platform.notifications = std::move(made);
+        listSlack(f, true);
+        f.workspace->running = {slack};
+        f.app->launch();
+        QVERIFY(f.app->blocker().isPending(slack));
+
+        QSignalSpy edited(&f.app->config(), &ConfigStore::editedOutside);
+        QFile file(f.dir.filePath(u"config.json"_s));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QJsonObject config = QJsonDocument::fromJson(file.readAll()).object();
+        config.insert(u"blockedApps"_s, QJsonArray());
+        file.resize(0);
+        file.write(QJsonDocument(config).toJson());
+        file.close();
+        QTRY_COMPARE(edited.size(), 1);
+        QCOMPARE(edited.at(0).at(0).toBool(), true);
+        QCOMPARE(recorded->shown, QStringList{u"Slack is blocked / Words first, then Slack."_s});
+
+        f.advance(10000);
+        QCOMPARE(f.workspace->forceTerminated, QList{slack});
+        f.advance(AppDelegate::heldNoticeRetryMsecs);
+        QCOMPARE(recorded->shown.last(),
+                 u"Configuration file changed / Changes to the block apply tomorrow. Use Settings to change them."_s);
     }
 
     // Blocking starts at once; the tray icon waits for a tray.

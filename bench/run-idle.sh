@@ -27,8 +27,9 @@ admin=${functions%/quillstreak-dev/*}
 curl -sf -X POST -d '{"words":120}' "$admin/admin/counts" >/dev/null
 export INKFENCE_SERVER=emulator INKFENCE_EMULATOR_FUNCTIONS=$functions
 export INKFENCE_EMULATOR_STUDIO=$(json "['studio']" <"$work/ready")
-ticks=$(getconf CLK_TCK)
-cpu_ms() { awk -v t="$ticks" '{sub(/^.*\) /, ""); print ($12 + $13) * 1000 / t}' "/proc/$1/stat"; }
+# The time on a CPU of each of its threads, to the nanosecond: utime and
+# stime are sampled at the clock tick, too coarse for a few ms a minute.
+cpu_ms() { cat /proc/"$1"/task/*/schedstat | awk '{ns += $1} END {print ns / 1e6}'; }
 
 for _ in $(seq 500); do
     sleep 100000 &
@@ -61,7 +62,7 @@ JSON
     after=$(cpu_ms "$app")
     awk -v b="$before" -v a="$after" -v s="$seconds" -v apps="$([[ $apps == '[]' ]] && echo no || echo an)" \
         -v sites="$([[ $domains == '[]' ]] && echo no || echo 4)" \
-        'BEGIN {printf "blocking, %s app and %s sites listed, 500 idle processes: %6.0f ms CPU in %d s (%.3f %% of a core)\n",
+        'BEGIN {printf "blocking, %s app and %s sites listed, 500 idle processes: %7.1f ms CPU in %d s (%.3f %% of a core)\n",
                        apps, sites, a - b, s, (a - b) / (s * 10)}'
     kill -TERM "$app"
     wait "$app" || true

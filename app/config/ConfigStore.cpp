@@ -1,6 +1,7 @@
 #include "ConfigStore.h"
 
 #include "TodayBlock.h"
+#include "config/StateFiles.h"
 #include "time/Clock.h"
 
 #include <QDir>
@@ -33,12 +34,13 @@ std::optional<TodayBlock> readToday(const QString &path)
 
 } // namespace
 
-ConfigStore::ConfigStore(const Clock &clock, const QString &filePath, QObject *parent)
+ConfigStore::ConfigStore(const Clock &clock, const QString &filePath, KeptState *kept, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_filePath(filePath.isEmpty() ? defaultFilePath() : filePath)
     , m_todayPath(filePath.isEmpty() ? defaultTodayPath()
                                      : QFileInfo(filePath).absolutePath() + QStringLiteral("/today.json"))
+    , m_kept(kept)
 {
     QDir().mkpath(QFileInfo(m_filePath).absolutePath()); // a failure shows up as failed saves
     QDir().mkpath(QFileInfo(m_todayPath).absolutePath());
@@ -215,12 +217,8 @@ void ConfigStore::save()
 
 void ConfigStore::saveToday()
 {
-    QSaveFile file(m_todayPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
     const QString today = m_clock.todayKey();
-    file.write(TodayBlock{today, m_config}.toFileBytes());
-    if (file.commit())
+    if (StateFiles::write(m_todayPath, TodayBlock{today, m_config}.toFileBytes(), m_kept))
         m_todayDay = today;
 }
 

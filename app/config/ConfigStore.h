@@ -9,6 +9,7 @@
 #include <functional>
 
 class Clock;
+class KeptState;
 class QFileSystemWatcher;
 class QTimer;
 
@@ -23,8 +24,10 @@ class ConfigStore : public QObject {
 public:
     // `filePath` empty: config.json in the Inkfence folder of the user's data,
     // with today's rules in the Inkfence folder of the user's state;
-    // otherwise today's rules are kept beside the file.
-    explicit ConfigStore(const Clock &clock, const QString &filePath = {}, QObject *parent = nullptr);
+    // otherwise today's rules are kept beside the file. `kept`, where given,
+    // has a copy of every file of the state folder written.
+    explicit ConfigStore(const Clock &clock, const QString &filePath = {}, KeptState *kept = nullptr,
+                         QObject *parent = nullptr);
     ~ConfigStore() override;
 
     // How long the file must be left alone before an edit is read.
@@ -33,6 +36,8 @@ public:
     static QString defaultFilePath();
     static QString defaultTodayPath();
     QString todayPath() const { return m_todayPath; }
+    // For the other files of the state folder; may be null.
+    KeptState *keptState() const { return m_kept; }
     // An edit that loosened today's block was held back at start.
     bool heldAtStart() const { return m_heldAtStart; }
 
@@ -76,6 +81,7 @@ private:
     const Clock &m_clock;
     QString m_filePath;
     QString m_todayPath;
+    KeptState *m_kept;
     Config m_config;
     QByteArray m_written; // what the file held after our last save
     QString m_todayDay;   // the day today's rules were last kept for

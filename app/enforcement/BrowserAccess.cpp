@@ -1,14 +1,12 @@
 #include "enforcement/BrowserAccess.h"
 
+#include "config/StateFiles.h"
 #include "platform/BrowserExtensions.h"
 #include "time/Clock.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -124,11 +122,8 @@ void BrowserAccess::save() const
     QJsonObject asked;
     for (auto it = m_instancesAsked.cbegin(); it != m_instancesAsked.cend(); ++it)
         asked.insert(it.key(), it.value().toUTC().toString(Qt::ISODateWithMs));
-    QDir().mkpath(QFileInfo(m_s.askedFile).absolutePath());
     // Failures are ignored: what was asked stays in force for this run.
-    QSaveFile file(m_s.askedFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(QJsonObject{{u"day"_s, m_day}, {u"asked"_s, asked}}).toJson(QJsonDocument::Compact));
-    file.commit();
+    StateFiles::write(m_s.askedFile,
+                      QJsonDocument(QJsonObject{{u"day"_s, m_day}, {u"asked"_s, asked}}).toJson(QJsonDocument::Compact),
+                      m_s.kept);
 }

@@ -8,6 +8,7 @@
 
 class BrowserExtensions;
 class Clock;
+class KeptState;
 
 // Whether Inkfence can read a browser's tabs, through the Inkfence extension
 // in that browser, and the one way to ask for it: showing the browser a page
@@ -38,6 +39,8 @@ public:
         QString askedFile = {};
         // The allowance; never more than answerMsecs (shorter for tests).
         qint64 allowanceMsecs = answerMsecs;
+        // Has a copy of the file kept; may be null.
+        KeptState *kept = nullptr;
     };
 
     explicit BrowserAccess(Services services);

@@ -3,6 +3,7 @@
 #include "platform/BrowserExtensions.h"
 #include "platform/ColorSchemeSource.h"
 #include "platform/Installation.h"
+#include "platform/KeptState.h"
 #include "platform/LoginItems.h"
 #include "platform/NetworkStatus.h"
 #include "platform/Notifications.h"
@@ -45,6 +46,9 @@ struct Platform {
     std::unique_ptr<Notifications> notifications;
     // May be null: where the status can be read by bars and scripts.
     std::unique_ptr<StatusPublisher> status;
+    // May be null: where no copy of the state folder's files is kept apart
+    // from them.
+    std::unique_ptr<KeptState> keptState;
     // The computer's name, read each time it is asked.
     std::function<QString()> deviceName;
 };

@@ -33,7 +33,7 @@
 AppDelegate::AppDelegate(Services services, QObject *parent)
     : QObject(parent)
     , m_s(std::move(services))
-    , m_config(m_s.clock, m_s.configPath)
+    , m_config(m_s.clock, m_s.configPath, m_s.platform.keptState.get())
     , m_status(WordStatus::Services{m_config, m_s.clock, m_s.scheduler, m_s.http, *m_s.platform.tokens, nullptr,
                                     m_s.platform.urls.get(), m_s.server, m_s.platform.deviceName})
 {
@@ -70,7 +70,8 @@ void AppDelegate::launch()
     // rules, so that a restart gives no browser a new allowance.
     m_browserAccess = std::make_unique<BrowserAccess>(BrowserAccess::Services{
         workspace, *m_s.platform.browserExtensions, m_s.clock,
-        QFileInfo(m_config.todayPath()).absolutePath() + QStringLiteral("/browsers.json"), m_s.browserAllowanceMsecs});
+        QFileInfo(m_config.todayPath()).absolutePath() + QStringLiteral("/browsers.json"), m_s.browserAllowanceMsecs,
+        m_config.keptState()});
     m_picker = std::make_unique<AppPicker>(workspace);
     m_gate = std::make_unique<PhraseGate>(m_status, m_config);
     const QString settingsPath = m_s.settingsPath.isEmpty()

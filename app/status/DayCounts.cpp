@@ -1,9 +1,10 @@
 #include "status/DayCounts.h"
 
+#include "config/StateFiles.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -22,17 +23,13 @@ std::optional<DayCounts> DayCounts::read(const QString &path)
     return DayCounts{day.toString(), count(words), count(minutes)};
 }
 
-void DayCounts::write(const QString &path) const
+void DayCounts::write(const QString &path, KeptState *kept) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
     const QJsonObject o{{u"day"_s, day}, {u"words"_s, words}, {u"minutes"_s, minutes}};
-    file.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
-    file.commit();
+    StateFiles::write(path, QJsonDocument(o).toJson(QJsonDocument::Compact), kept);
 }
 
-void DayCounts::forget(const QString &path)
+void DayCounts::forget(const QString &path, KeptState *kept)
 {
-    QFile::remove(path);
+    StateFiles::remove(path, kept);
 }

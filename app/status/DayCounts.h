@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class KeptState;
+
 // Today's counts as the writing service last gave them, kept in a small file
 // so that a restarted Inkfence blocks from them at once instead of from 0
 // until the service answers. They are worth nothing on another day.
@@ -19,6 +21,6 @@ struct DayCounts {
     static std::optional<DayCounts> read(const QString &path);
     // Failures are ignored: the counts in memory stay right, and the next
     // answer writes again.
-    void write(const QString &path) const;
-    static void forget(const QString &path);
+    void write(const QString &path, KeptState *kept) const;
+    static void forget(const QString &path, KeptState *kept);
 };

@@ -5,6 +5,7 @@
 
 #include "HttpClient.h"
 #include "config/ConfigStore.h"
+#include "config/StateFiles.h"
 #include "enforcement/PanelContent.h"
 #include "platform/TokenStore.h"
 #include "platform/UrlOpener.h"
@@ -12,13 +13,11 @@
 #include "status/DayCounts.h"
 #include "time/Clock.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -159,7 +158,7 @@ void WordStatus::apply(const FetchOutcome &outcome, const QDateTime &arrived)
         }
         m_countDay = today.day;
         m_lastError.reset();
-        DayCounts{m_countDay, m_count, m_minutesCount}.write(countsPath());
+        DayCounts{m_countDay, m_count, m_minutesCount}.write(countsPath(), m_s.config.keptState());
     } else if (const auto *tooSoon = std::get_if<Fetch::TooSoon>(&outcome)) {
         m_schedule.recordTooSoon(tooSoon->retryAfter, arrived);
     } else if (const auto *failed = std::get_if<Fetch::Failed>(&outcome)) {
@@ -225,7 +224,7 @@ void WordStatus::forgetToken()
     m_s.tokens.remove(m_s.server);
     m_token.reset();
     // Another account's counts must not come back with the next sign-in.
-    DayCounts::forget(countsPath());
+    DayCounts::forget(countsPath(), m_s.config.keptState());
     m_count = 0;
     m_minutesCount = 0;
     m_countDay.clear();
@@ -256,14 +255,11 @@ void WordStatus::beginSignIn(std::function<void()> notOpened)
     const int attempt = ++m_signInAttempt;
     // From now, for a while, the callback of this sign-in is taken. A failed
     // write only means a restart before the callback forgets it.
-    QDir().mkpath(QFileInfo(signInPath()).absolutePath());
-    QSaveFile record(signInPath());
-    if (record.open(QIODevice::WriteOnly)) {
-        record.write(QJsonDocument(QJsonObject{{QStringLiteral("requested"),
-                                                m_s.clock.now().toUTC().toString(Qt::ISODateWithMs)}})
-                         .toJson(QJsonDocument::Compact));
-        record.commit();
-    }
+    StateFiles::write(signInPath(),
+                      QJsonDocument(QJsonObject{{QStringLiteral("requested"),
+                                                 m_s.clock.now().toUTC().toString(Qt::ISODateWithMs)}})
+                          .toJson(QJsonDocument::Compact),
+                      m_s.config.keptState());
     if (m_signInNotOpened) {
         m_signInNotOpened.reset();
         announce();
@@ -305,7 +301,7 @@ bool WordStatus::acceptCallback(const QUrl &url)
         return false;
     }
     // One link for each Sign In.
-    QFile::remove(signInPath());
+    StateFiles::remove(signInPath(), m_s.config.keptState());
     // Even if the keyring refuses, the sign-in holds until quit.
     m_s.tokens.save(*token, m_s.server);
     m_token = token;

@@ -6,7 +6,9 @@
 # the graphical session's end, Quit with the phrase typed while blocking, and
 # Quit or a user's stop once the goal is met each stop it for good; beside an
 # Inkfence of another install the unit waits for it; a user's mask or
-# drop-in of the unit, then a kill, is undone and changes nothing. ROUNDS=n
+# drop-in of the unit, then a kill, is undone and changes nothing, and so
+# is an edit of today's kept files and the configuration after a kill and
+# before the restart. ROUNDS=n
 # measures SIGKILL to the tray icon and to the first blocked app quit n
 # times instead. Runs inside desktop-session.sh and user-manager.sh. Needs
 # INKFENCE, EMULATOR, FIXTURE_APP and UNIT (the unit for this build).
@@ -116,6 +118,36 @@ back_after SIGKILL 3 signal 9
 back_after SIGTERM 3 signal TERM
 back_after SIGSTOP $((watchdog + 3)) signal STOP
 [[ $(restarts) == 3 ]] || fail "the manager counts $(restarts) restarts, not 3"
+
+# A kill, and before the restart the user's edits of what Inkfence keeps:
+# today's rules and who was asked deleted, the configuration loosened.
+# What the manager keeps for Inkfence can't be written, even through /proc.
+state=${XDG_STATE_HOME:-$HOME/.local/state}/Inkfence
+config=$XDG_DATA_HOME/Inkfence/config.json
+loosen_and_kill() {
+    local fd kept=0 manager
+    manager=$(ps -o ppid= -p "$old" | tr -d ' ')
+    for fd in /proc/"$manager"/fd/*; do
+        [[ $(readlink "$fd") == "/memfd:inkfence-state"* ]] || continue
+        kept=1
+        if (echo '{}' >"$fd") 2>/dev/null; then fail "what Inkfence keeps apart could be written through $fd"; fi
+    done
+    ((kept)) || fail "Inkfence keeps nothing apart from its files"
+    kill -9 "$old"
+    rm -f "$state/today.json" "$state/browsers.json"
+    python3 - "$config" <<'PY'
+import json, sys
+config = json.load(open(sys.argv[1]))
+config.update(blockedApps=[], blocking={"alwaysOn": False})
+json.dump(config, open(sys.argv[1], "w"))
+PY
+}
+listed() { python3 -c 'import json,sys; sys.exit("com.example.Distraction" not in json.load(open(sys.argv[1]))["blockedApps"])' "$config"; }
+back_after "kill -9, then today's rules deleted and the list emptied" 3 loosen_and_kill
+listed || fail "the emptied list stayed"
+wait_for 10 panel_says "Configuration file changed" || fail "no notice that the emptied list waits for tomorrow"
+[[ -s $state/today.json ]] || fail "today's rules were not put back"
+back_after "the same again" 3 loosen_and_kill
 back_after "systemctl --user mask, then kill -9" 3 mask_and_kill
 back_after "systemctl --user mask --runtime, then kill -9" 3 mask_and_kill --runtime
 back_after "a drop-in with Restart=no, then kill -9" 3 no_restart_and_kill "$user_units"

@@ -17,6 +17,7 @@
 #include "platform/linux/desktop/SingleInstance.h"
 #include "platform/linux/desktop/StatusCommand.h"
 #include "platform/linux/desktop/UnitGuard.h"
+#include "platform/linux/desktop/UnitKeptState.h"
 #include "platform/linux/desktop/UserUnit.h"
 #include "platform/linux/gui/DesktopTrayHost.h"
 #include "platform/linux/gui/PortalColorScheme.h"
@@ -81,6 +82,12 @@ std::optional<QByteArray> qtPlatform()
 Platform services()
 {
     Platform p;
+    // Before anything reads the state folder: its files as Inkfence last
+    // wrote them, whatever a kill let be done to them.
+    if (std::unique_ptr<UnitKeptState> kept = UnitKeptState::fromManager()) {
+        kept->restore();
+        p.keptState = std::move(kept);
+    }
     p.tokens = std::make_unique<SecretServiceTokenStore>();
     p.systemEvents = std::make_unique<LinuxSystemEvents>();
     p.urls = std::make_unique<DesktopUrlOpener>();

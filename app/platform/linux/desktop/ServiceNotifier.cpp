@@ -1,12 +1,10 @@
 #include "platform/linux/desktop/ServiceNotifier.h"
 
+#include "platform/linux/desktop/NotifySocket.h"
+
 #include <QTimer>
 
 #include <algorithm>
-#include <cstddef>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 ServiceNotifier::ServiceNotifier(QObject *parent)
@@ -37,20 +35,5 @@ void ServiceNotifier::ready()
 
 bool ServiceNotifier::send(const QByteArray &state) const
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (m_socket.size() >= qsizetype(sizeof(address.sun_path)))
-        return false;
-    std::memcpy(address.sun_path, m_socket.constData(), size_t(m_socket.size()));
-    if (address.sun_path[0] == '@')
-        address.sun_path[0] = '\0'; // an abstract socket
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(m_socket.size()));
-    const bool sent = ::sendto(fd, state.constData(), size_t(state.size()), MSG_NOSIGNAL,
-                               reinterpret_cast<const sockaddr *>(&address), length)
-        == state.size();
-    ::close(fd);
-    return sent;
+    return NotifySocket::send(m_socket, state);
 }

@@ -13,6 +13,9 @@
 
 using namespace Qt::StringLiterals;
 
+// Before the data tables that use it: an optimised build instantiates it there.
+Q_DECLARE_METATYPE(StatusReport)
+
 namespace {
 
 const StatusReport blocking{true, u"120/500"_s, 120, 500, 5, 20, 0, u"words"_s};
@@ -127,8 +130,6 @@ private Q_SLOTS:
         QCOMPARE(StatusCommand::fromProperties(DBusStatus::properties(report)), report);
     }
 };
-
-Q_DECLARE_METATYPE(StatusReport)
 
 QTEST_GUILESS_MAIN(TestDBusStatus)
 #include "tst_dbusstatus.moc"

@@ -34,7 +34,8 @@ QDBusMessage propertiesCall(const QString &member, const QVariantList &args)
 QDBusMessage answered(QDBusConnection &bus, const QDBusMessage &call)
 {
     QDBusPendingCall pending = bus.asyncCall(call);
-    QTest::qWaitFor([&] { return pending.isFinished(); }, 5000);
+    // Unanswered, the reply is an error, which the caller's checks show.
+    (void)QTest::qWaitFor([&] { return pending.isFinished(); }, 5000);
     return pending.reply();
 }
 

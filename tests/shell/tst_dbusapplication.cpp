@@ -33,7 +33,7 @@ class TestDBusApplication : public QObject {
     static QDBusMessage answer(const QDBusPendingCall &pending)
     {
         QDBusPendingCallWatcher watcher(pending);
-        QTest::qWaitFor([&] { return watcher.isFinished(); }, 10000);
+        (void)QTest::qWaitFor([&] { return watcher.isFinished(); }, 10000);
         return watcher.reply();
     }
 

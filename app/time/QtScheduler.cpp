@@ -43,7 +43,10 @@ Scheduler::TimerId QtScheduler::start(qint64 msecs, bool repeat, std::function<v
 {
     const TimerId id = m_nextId++;
     auto *timer = new QTimer;
-    timer->setTimerType(Qt::PreciseTimer);
+    // A repeating tick may come a few ms early or late, which lets the event
+    // loop wake once for ticks that fall due together (Qt aligns coarse
+    // timers on round boundaries); a single wait is kept to the ms.
+    timer->setTimerType(repeat ? Qt::CoarseTimer : Qt::PreciseTimer);
     timer->setSingleShot(!repeat);
     // QTimer takes an int; a longer wait simply fires early and re-checks
     // through its owner's own logic (nothing of ours waits that long).

@@ -132,6 +132,56 @@ private Q_SLOTS:
         QCOMPARE(launchOf(launched, late.pid())->id, fixtureId);
     }
 
+    // A renamed copy opens no watched file, but its exec opens the dynamic
+    // loader: seen with no tick too, through the loader alone.
+    void aRenamedCopyIsSeenThroughTheLoaderWithoutATick_data()
+    {
+        QTest::addColumn<bool>("throughLoader");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("the loader watched") << true << false;
+        QTest::newRow("no loader watched") << false << false;
+        // A build's stream of execs must not put the look off for ever.
+        QTest::newRow("the loader watched, amid a stream of execs") << true << true;
+    }
+    void aRenamedCopyIsSeenThroughTheLoaderWithoutATick()
+    {
+        QFETCH(bool, throughLoader);
+        QFETCH(bool, busy);
+        ProcWorkspaceOptions options = ProcWorkspaceOptions::system();
+        QVERIFY2(!options.loaders.isEmpty(), "this build has no dynamic loader");
+        options.dataDirs = {m_data.path()};
+        options.watchWindows = false;
+        options.launchTickMs = 3600 * 1000;
+        if (!throughLoader)
+            options.loaders.clear();
+        ProcWorkspace workspace(options);
+        workspace.watchPrograms({{fixtureId, AppPrograms{}}});
+        QSignalSpy launched(&workspace, &Workspace::launched);
+
+        QTemporaryDir copies;
+        const QString renamed = copies.filePath(u"notes"_s);
+        QVERIFY(QFile::copy(FixtureApp::program(), renamed));
+        // Copying opened the watched program: the looks that brings go first.
+        QTest::qWait(2 * ProcWorkspace::soonMs[1]);
+        QProcess execs;
+        if (busy) {
+            execs.start(u"/bin/sh"_s, {u"-c"_s, u"while :; do /bin/true; done"_s});
+            QVERIFY(execs.waitForStarted());
+        }
+        FixtureApp copy(report());
+        QVERIFY(copy.start({}, renamed));
+        QVERIFY(copy.waitReady());
+        if (throughLoader) {
+            QTRY_VERIFY_WITH_TIMEOUT(launchOf(launched, copy.pid()), launchWaitMs);
+            QCOMPARE(launchOf(launched, copy.pid())->id, fixtureId);
+            execs.kill();
+            execs.waitForFinished();
+        } else {
+            QTest::qWait(300);
+            QVERIFY(!launchOf(launched, copy.pid()));
+        }
+    }
+
     void forceTerminateEndsTheAppAndItsChildren()
     {
         FixtureApp app(report());

@@ -67,6 +67,8 @@ ProcWorkspaceOptions ProcWorkspaceOptions::system()
     options.watchShells =
         !options.waylandDisplay.isEmpty() || qgetenv("XDG_SESSION_TYPE").compare("wayland", Qt::CaseInsensitive) == 0;
     options.scriptFolder = appRuntimeFolder();
+    if (const QByteArray loader = ProgramOpenWatch::dynamicLoader(); !loader.isEmpty())
+        options.loaders << loader;
     return options;
 }
 
@@ -95,6 +97,7 @@ ProcWorkspace::ProcWorkspace(const ProcWorkspaceOptions &options, QObject *paren
     m_soon->setTimerType(Qt::PreciseTimer);
     connect(m_soon, &QTimer::timeout, this, &ProcWorkspace::soonTick);
     connect(m_programs, &ProgramOpenWatch::opened, this, &ProcWorkspace::programOpened);
+    watchOpens();
 
     if (options.watchWindows) {
         m_windows = new XcbActiveWindow(options.display, this);
@@ -164,17 +167,20 @@ void ProcWorkspace::tick()
 
 void ProcWorkspace::programOpened()
 {
-    if (!m_timer->isActive())
-        return; // nobody waits for launches
+    // Nobody waits for launches; or a look is due already, which a stream
+    // of execs must not put off.
+    if (!m_timer->isActive() || m_soon->isActive())
+        return;
     m_soonLooks = 0;
-    m_soon->start(soonMs[0]);
+    m_soon->start(int(std::max<qint64>(soonMs[0], m_lastSoonLook + soonGapMs - m_clock.elapsed())));
 }
 
 void ProcWorkspace::soonTick()
 {
     // A process that was already known (a shell before its exec) is looked
     // at again too: the round over those that may run another program.
-    QList<TrackedProcess> news = m_table.poll(m_index, m_clock.elapsed());
+    m_lastSoonLook = m_clock.elapsed();
+    QList<TrackedProcess> news = m_table.poll(m_index, m_lastSoonLook);
     news += m_table.recheck(m_index, false);
     for (const TrackedProcess &process : std::as_const(news))
         Q_EMIT launched(toRunningApp(process));
@@ -244,7 +250,14 @@ void ProcWorkspace::entriesChanged()
 void ProcWorkspace::rebuildWatched()
 {
     m_watched = WatchedPrograms::build(m_watchedApps, m_index, m_buildIds);
-    m_programs->watch(m_watched.paths());
+    watchOpens();
+}
+
+void ProcWorkspace::watchOpens()
+{
+    // The loaders open for every exec on the system: watched only while
+    // launches are followed.
+    m_programs->watch(m_timer->isActive() ? m_watched.paths() + m_options.loaders : m_watched.paths());
 }
 
 AppPrograms ProcWorkspace::programsOf(const QString &id) const
@@ -272,6 +285,7 @@ void ProcWorkspace::watchLaunches(bool on)
     } else {
         m_timer->stop();
     }
+    watchOpens();
 }
 
 QList<RunningApp> ProcWorkspace::runningApps() const

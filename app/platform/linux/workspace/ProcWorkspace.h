@@ -7,6 +7,7 @@
 #include "platform/linux/workspace/WatchedPrograms.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -40,8 +41,11 @@ struct ProcWorkspaceOptions {
     QString scriptFolder;
     QByteArray waylandDisplay; // empty: none
     // How often launches are looked for while they are followed. Launches of
-    // a watched program are seen at once, when its file is opened.
-    int launchTickMs = 250;
+    // a watched program, and of any program through these dynamic loaders,
+    // are seen at once, when the file is opened by the exec; the tick is
+    // for the rest (a static program's renamed copy).
+    int launchTickMs = 500;
+    QByteArrayList loaders;
     uint uid = 0;          // whose processes count
     qint64 selfPid = 0;    // never signalled, nor its children
 
@@ -54,12 +58,12 @@ struct ProcWorkspaceOptions {
     static QStringList standardDataDirs();
 };
 
-// The Linux workspace: processes from /proc, launches by a 250 ms look at
+// The Linux workspace: processes from /proc, launches by a 500 ms look at
 // which process numbers are new and at once when a watched program's file
-// is opened (as its exec does), activations from the X server when there
-// is one and from the Wayland compositor or shell (KWin, GNOME Shell,
-// wlroots), apps from desktop entries (watched for changes), and ending
-// instances through pidfds.
+// or a dynamic loader is opened (as an exec does), activations from the X
+// server when there is one and from the Wayland compositor or shell (KWin,
+// GNOME Shell, wlroots), apps from desktop entries (watched for changes),
+// and ending instances through pidfds.
 class ProcWorkspace final : public Workspace {
     Q_OBJECT
 public:
@@ -70,6 +74,9 @@ public:
     // After a watched program was opened, as by its exec: the moment the
     // process shows it, and a later look for a slower start.
     static constexpr int soonMs[] = {5, 50};
+    // The least time between two such looks: a build's stream of execs
+    // costs at most this many looks a second.
+    static constexpr int soonGapMs = 20;
 
     QList<RunningApp> runningApps() const override;
     bool hasEnded(const RunningApp &app) const override;
@@ -109,6 +116,7 @@ private:
     QList<TrackedProcess> instancesOf(const QString &appId);
     void entriesChanged();
     void rebuildWatched();
+    void watchOpens();
     RunningApp toRunningApp(const TrackedProcess &process) const;
     bool signalInstance(const RunningApp &app, int signal);
 
@@ -124,6 +132,7 @@ private:
     QTimer *m_timer = nullptr;
     QTimer *m_soon = nullptr;
     int m_soonLooks = 0;
+    qint64 m_lastSoonLook = -ProcWorkspace::soonGapMs;
     ProgramOpenWatch *m_programs = nullptr;
     DesktopEntryWatcher *m_watcher = nullptr;
     XcbActiveWindow *m_windows = nullptr;

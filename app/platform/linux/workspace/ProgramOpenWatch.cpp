@@ -1,13 +1,36 @@
 #include "platform/linux/workspace/ProgramOpenWatch.h"
 
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
 
+#include <sys/auxv.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+
+QByteArray ProgramOpenWatch::dynamicLoader()
+{
+    const unsigned long base = ::getauxval(AT_BASE);
+    if (base == 0)
+        return {};
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    // "start-end perms offset dev inode   path"
+    const QByteArray start = QByteArray::number(qulonglong(base), 16) + '-';
+    // Read whole: a /proc file has no size, so atEnd() is true at once.
+    const QList<QByteArray> lines = maps.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.startsWith(start))
+            continue;
+        const qsizetype path = line.indexOf(" /");
+        return path < 0 ? QByteArray() : line.mid(path + 1);
+    }
+    return {};
+}
 
 ProgramOpenWatch::ProgramOpenWatch(QObject *parent)
     : QObject(parent)

@@ -24,6 +24,11 @@ public:
 
     // Watches these files, in place of those watched before.
     void watch(const QByteArrayList &paths);
+
+    // The dynamic loader of this process (found where the kernel mapped it),
+    // which the exec of every dynamically linked program opens too, a
+    // renamed copy's included; empty for a static build.
+    static QByteArray dynamicLoader();
     bool isWatching(const QByteArray &path) const { return m_byDescriptor.key(path, -1) >= 0; }
 
 Q_SIGNALS:

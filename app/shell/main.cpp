@@ -138,6 +138,7 @@ int main(int argc, char *argv[])
         std::printf("Inkfence %s\n", qPrintable(BuildInfo::compiled().shortVersion));
         return 0;
     }
+    LinuxPlatform::holdUnitEnvironment(argv);
     const Outcome outcome = run(argc, argv);
     if (!outcome.relaunch)
         return outcome.status;

@@ -7,8 +7,8 @@
 # Quit or a user's stop once the goal is met each stop it for good; beside an
 # Inkfence of another install the unit waits for it; a user's mask or
 # drop-in of the unit, then a kill, is undone and changes nothing, and so
-# is an edit of today's kept files and the configuration after a kill and
-# before the restart. ROUNDS=n
+# is an edit of today's kept files and the configuration, or of the
+# manager's environment, after a kill and before the restart. ROUNDS=n
 # measures SIGKILL to the tray icon and to the first blocked app quit n
 # times instead. Runs inside desktop-session.sh and user-manager.sh. Needs
 # INKFENCE, EMULATOR, FIXTURE_APP and UNIT (the unit for this build).
@@ -148,6 +148,23 @@ listed || fail "the emptied list stayed"
 wait_for 10 panel_says "Configuration file changed" || fail "no notice that the emptied list waits for tomorrow"
 [[ -s $state/today.json ]] || fail "today's rules were not put back"
 back_after "the same again" 3 loosen_and_kill
+
+# The manager's environment changed, then a kill: another data and state
+# folder (no configuration) and a display that isn't there. The restarted
+# Inkfence runs with the variables its first run had.
+manager_env=$(systemctl --user show-environment)
+elsewhere_and_kill() {
+    systemctl --user set-environment XDG_DATA_HOME="$work/elsewhere" XDG_STATE_HOME="$work/elsewhere" DISPLAY=:99
+    kill -9 "$old"
+}
+back_after "another data folder and display in the manager's environment, then kill -9" 3 elsewhere_and_kill
+data_home() { grep '^XDG_DATA_HOME=' || true; }
+[[ $(tr '\0' '\n' <"/proc/$(main_pid)/environ" | data_home) == "$(data_home <<<"$manager_env")" ]] \
+    || fail "the restarted Inkfence runs with $(tr '\0' '\n' <"/proc/$(main_pid)/environ" | grep XDG_DATA_HOME)"
+systemctl --user unset-environment XDG_DATA_HOME XDG_STATE_HOME DISPLAY
+for variable in XDG_DATA_HOME XDG_STATE_HOME DISPLAY; do
+    if line=$(grep "^$variable=" <<<"$manager_env"); then systemctl --user set-environment "$line"; fi
+done
 back_after "systemctl --user mask, then kill -9" 3 mask_and_kill
 back_after "systemctl --user mask --runtime, then kill -9" 3 mask_and_kill --runtime
 back_after "a drop-in with Restart=no, then kill -9" 3 no_restart_and_kill "$user_units"

@@ -170,11 +170,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("seal");
         QTest::addColumn<QByteArray>("content");
-        const QByteArray ours = UnitKeptState::encode({7, {{u"/tmp/x/today.json"_s, "rules"_ba}}});
+        const QByteArray ours = UnitKeptState::encode({7, {{u"/tmp/x/today.json"_s, "rules"_ba}}, {}});
         QTest::newRow("ours, sealed") << true << ours;
         QTest::newRow("ours, not sealed") << false << ours;
         QTest::newRow("another program's") << true << "{\"files\": {}}"_ba;
-        QTest::newRow("a relative path") << true << UnitKeptState::encode({7, {{u"today.json"_s, "rules"_ba}}});
+        QTest::newRow("a relative path") << true << UnitKeptState::encode({7, {{u"today.json"_s, "rules"_ba}}, {}});
     }
     void onlySealedFilesOfOursAreTaken()
     {

@@ -16,6 +16,7 @@
 #include "platform/linux/desktop/ServiceNotifier.h"
 #include "platform/linux/desktop/SingleInstance.h"
 #include "platform/linux/desktop/StatusCommand.h"
+#include "platform/linux/desktop/UnitEnvironment.h"
 #include "platform/linux/desktop/UnitGuard.h"
 #include "platform/linux/desktop/UnitKeptState.h"
 #include "platform/linux/desktop/UserUnit.h"
@@ -129,6 +130,11 @@ bool handOverToUnit(std::unique_ptr<AppInstance> &instance, int argc, char *argv
         return true; // the unit's Inkfence started and ended at once
     }
     return urls.isEmpty() || instance->forward(urls);
+}
+
+void holdUnitEnvironment(char *argv[])
+{
+    UnitEnvironment::hold(argv);
 }
 
 bool isUnitProcess()

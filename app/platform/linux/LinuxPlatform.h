@@ -12,6 +12,10 @@
 // service; the rest of the application sees the interfaces only.
 namespace LinuxPlatform {
 
+// First thing in a start: the unit's process restarted in an environment
+// the user changed runs itself again in the one it first ran with.
+void holdUnitEnvironment(char *argv[]);
+
 // Before the application object exists.
 std::unique_ptr<AppInstance> appInstance();
 

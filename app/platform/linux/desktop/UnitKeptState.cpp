@@ -30,22 +30,43 @@ QByteArray storeName(quint64 generation)
     return QByteArray(name) + '-' + QByteArray::number(generation % 2);
 }
 
+// What the manager handed this process (LISTEN_FDS): all of it, and ours.
+std::vector<int> handedOverFds(bool oursOnly)
+{
+    std::vector<int> fds;
+    if (qEnvironmentVariableIntValue("LISTEN_PID") != ::getpid())
+        return fds;
+    const int count = qEnvironmentVariableIntValue("LISTEN_FDS");
+    const QList<QByteArray> names = qgetenv("LISTEN_FDNAMES").split(':');
+    for (int i = 0; i < count; ++i) {
+        if (!oursOnly || (i < names.size() && names.at(i).startsWith(name)))
+            fds.push_back(firstHandedOver + i);
+    }
+    return fds;
+}
+
 } // namespace
+
+std::optional<UnitKeptState::Snapshot> UnitKeptState::handedOver()
+{
+    std::optional<Snapshot> newest;
+    for (const int fd : handedOverFds(true)) {
+        if (const std::optional<QByteArray> bytes = readSealed(fd)) {
+            if (const std::optional<Snapshot> snapshot = decode(*bytes);
+                snapshot && (!newest || snapshot->generation >= newest->generation))
+                newest = snapshot;
+        }
+    }
+    return newest;
+}
 
 std::unique_ptr<UnitKeptState> UnitKeptState::fromManager()
 {
     const QByteArray socket = qgetenv("NOTIFY_SOCKET");
-    std::vector<int> handedOver;
-    if (qEnvironmentVariableIntValue("LISTEN_PID") == ::getpid()) {
-        const int count = qEnvironmentVariableIntValue("LISTEN_FDS");
-        const QList<QByteArray> names = qgetenv("LISTEN_FDNAMES").split(':');
-        for (int i = 0; i < count; ++i) {
-            const int fd = firstHandedOver + i;
-            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-            if (i < names.size() && names.at(i).startsWith(name))
-                handedOver.push_back(fd);
-        }
-    }
+    // No program Inkfence starts inherits them.
+    for (const int fd : handedOverFds(false))
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    const std::vector<int> handedOver = handedOverFds(true);
     for (const char *variable : {"LISTEN_PID", "LISTEN_FDS", "LISTEN_FDNAMES"})
         qunsetenv(variable);
     if (socket.isEmpty() || !UserUnit::runningUnderUnit()) {
@@ -67,6 +88,9 @@ UnitKeptState::UnitKeptState(QByteArray notifySocket, const std::vector<int> &ha
         }
         ::close(fd);
     }
+    // The first run of the unit: its variables are the ones to keep.
+    if (m_snapshot.environment.isEmpty())
+        m_snapshot.environment = UnitEnvironment::startedWith();
 }
 
 void UnitKeptState::restore() const
@@ -109,9 +133,14 @@ QByteArray UnitKeptState::encode(const Snapshot &snapshot)
     QJsonObject files;
     for (auto it = snapshot.files.cbegin(); it != snapshot.files.cend(); ++it)
         files.insert(it.key(), it.value() ? QJsonValue(QString::fromLatin1(it.value()->toBase64())) : QJsonValue());
+    QJsonObject environment;
+    for (auto it = snapshot.environment.cbegin(); it != snapshot.environment.cend(); ++it)
+        environment.insert(QString::fromLocal8Bit(it.key()),
+                           it.value() ? QJsonValue(QString::fromLatin1(it.value()->toBase64())) : QJsonValue());
     return QJsonDocument(QJsonObject{{u"inkfence"_s, 1},
                                      {u"generation"_s, QString::number(snapshot.generation)},
-                                     {u"files"_s, files}})
+                                     {u"files"_s, files},
+                                     {u"environment"_s, environment}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -131,6 +160,16 @@ std::optional<UnitKeptState::Snapshot> UnitKeptState::decode(const QByteArray &b
             snapshot.files.insert(it.key(), std::nullopt);
         else if (it.value().isString())
             snapshot.files.insert(it.key(), QByteArray::fromBase64(it.value().toString().toLatin1()));
+        else
+            return std::nullopt;
+    }
+    const QJsonObject environment = o.value("environment"_L1).toObject();
+    for (auto it = environment.constBegin(); it != environment.constEnd(); ++it) {
+        const QByteArray variable = it.key().toLocal8Bit();
+        if (it.value().isNull())
+            snapshot.environment.insert(variable, std::nullopt);
+        else if (it.value().isString())
+            snapshot.environment.insert(variable, QByteArray::fromBase64(it.value().toString().toLatin1()));
         else
             return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/KeptState.h"
+#include "platform/linux/desktop/UnitEnvironment.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -38,7 +39,13 @@ public:
     struct Snapshot {
         quint64 generation = 0;
         QMap<QString, std::optional<QByteArray>> files;
+        // The unit's first run's; see UnitEnvironment.
+        UnitEnvironment::Variables environment;
     };
+    // The newest snapshot the manager handed this process, read without
+    // taking it.
+    static std::optional<Snapshot> handedOver();
+    const Snapshot &snapshot() const { return m_snapshot; }
     static QByteArray encode(const Snapshot &snapshot);
     static std::optional<Snapshot> decode(const QByteArray &bytes);
     // A sealed memory file holding `bytes`, or -1.

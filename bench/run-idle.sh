@@ -3,8 +3,9 @@
 # the emulator, in a desktop session of its own where no browser runs, with
 # 500 idle processes of the user around it: with nothing listed, with only
 # websites listed (the browser watcher's tick looks for a browser and finds
-# none; no launch is looked for), with an app listed (launches are looked
-# for every 250 ms), and with both. Nothing is checked.
+# none; no launch is looked for), with an app listed (launches are seen
+# through the dynamic loader and looked for every 500 ms), and with both.
+# Nothing is checked.
 #   bench/run-idle.sh [BUILD] [SECONDS]        (build, 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -147,9 +147,22 @@ private Q_SLOTS:
     {
         QFETCH(bool, throughLoader);
         QFETCH(bool, busy);
+        // The app's program is a file of this test's own: another test that
+        // runs the fixture app meanwhile opens a watched file, and the look
+        // that brings would find the copy without the loader. The copy is
+        // made before anything is watched, so its reading brings no look.
+        QTemporaryDir files;
+        const QString original = files.filePath(u"fixture-app"_s);
+        const QString renamed = files.filePath(u"notes"_s);
+        QVERIFY(QFile::copy(FixtureApp::program(), original));
+        QVERIFY(QFile::copy(original, renamed));
+        QVERIFY(QDir().mkpath(files.filePath(u"data"_s)));
+        QVERIFY(writeDesktopEntry(files.filePath(u"data"_s), fixtureId + u".desktop"_s,
+                                  "[Desktop Entry]\nType=Application\nName=Fixture App\nExec=" + original.toUtf8() + '\n'));
+
         ProcWorkspaceOptions options = ProcWorkspaceOptions::system();
         QVERIFY2(!options.loaders.isEmpty(), "this build has no dynamic loader");
-        options.dataDirs = {m_data.path()};
+        options.dataDirs = {files.filePath(u"data"_s)};
         options.watchWindows = false;
         options.launchTickMs = 3600 * 1000;
         if (!throughLoader)
@@ -157,11 +170,7 @@ private Q_SLOTS:
         ProcWorkspace workspace(options);
         workspace.watchPrograms({{fixtureId, AppPrograms{}}});
         QSignalSpy launched(&workspace, &Workspace::launched);
-
-        QTemporaryDir copies;
-        const QString renamed = copies.filePath(u"notes"_s);
-        QVERIFY(QFile::copy(FixtureApp::program(), renamed));
-        // Copying opened the watched program: the looks that brings go first.
+        // Any look that reading the program brought goes first.
         QTest::qWait(2 * ProcWorkspace::soonMs[1]);
         QProcess execs;
         if (busy) {

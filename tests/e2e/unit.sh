@@ -150,19 +150,24 @@ wait_for 10 panel_says "Configuration file changed" || fail "no notice that the 
 back_after "the same again" 3 loosen_and_kill
 
 # The manager's environment changed, then a kill: another data and state
-# folder (no configuration) and a display that isn't there. The restarted
-# Inkfence runs with the variables its first run had.
+# folder (no configuration), a time zone where it is another day, and a
+# display that isn't there. The restarted Inkfence runs with the variables
+# its first run had.
+changed=(XDG_DATA_HOME XDG_STATE_HOME TZ DISPLAY)
 manager_env=$(systemctl --user show-environment)
 elsewhere_and_kill() {
-    systemctl --user set-environment XDG_DATA_HOME="$work/elsewhere" XDG_STATE_HOME="$work/elsewhere" DISPLAY=:99
+    systemctl --user set-environment XDG_DATA_HOME="$work/elsewhere" XDG_STATE_HOME="$work/elsewhere" \
+        TZ=Etc/GMT-14 DISPLAY=:99
     kill -9 "$old"
 }
-back_after "another data folder and display in the manager's environment, then kill -9" 3 elsewhere_and_kill
-data_home() { grep '^XDG_DATA_HOME=' || true; }
-[[ $(tr '\0' '\n' <"/proc/$(main_pid)/environ" | data_home) == "$(data_home <<<"$manager_env")" ]] \
-    || fail "the restarted Inkfence runs with $(tr '\0' '\n' <"/proc/$(main_pid)/environ" | grep XDG_DATA_HOME)"
-systemctl --user unset-environment XDG_DATA_HOME XDG_STATE_HOME DISPLAY
-for variable in XDG_DATA_HOME XDG_STATE_HOME DISPLAY; do
+back_after "another data folder, zone and display in the manager's environment, then kill -9" 3 elsewhere_and_kill
+for variable in XDG_DATA_HOME XDG_STATE_HOME TZ; do
+    [[ $(tr '\0' '\n' <"/proc/$(main_pid)/environ" | grep "^$variable=" || true) \
+        == "$(grep "^$variable=" <<<"$manager_env" || true)" ]] \
+        || fail "the restarted Inkfence runs with $(tr '\0' '\n' <"/proc/$(main_pid)/environ" | grep "^$variable=")"
+done
+systemctl --user unset-environment "${changed[@]}"
+for variable in "${changed[@]}"; do
     if line=$(grep "^$variable=" <<<"$manager_env"); then systemctl --user set-environment "$line"; fi
 done
 back_after "systemctl --user mask, then kill -9" 3 mask_and_kill

@@ -17,9 +17,12 @@ const QByteArrayList &guarded()
         // Where the configuration, today's rules and the desktop entries are.
         "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_DIRS",
         "XDG_CONFIG_DIRS", "XDG_RUNTIME_DIR",
+        // What day it is: today's rules and counts hold for the day they were
+        // kept on, and another zone would make it another day.
+        "TZ", "TZDIR",
         // Where the warnings show, and the session bus.
-        "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM",
-        "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_PLUGIN_PATH",
+        "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+        "QT_QPA_PLATFORM", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_PLUGIN_PATH",
         // What is loaded into Inkfence.
         "LD_PRELOAD", "LD_LIBRARY_PATH", "LD_AUDIT"};
     return names;

@@ -121,6 +121,12 @@ blocked "a late exec" "Distraction is blocked" sh -c 'sleep 3; exec "$0"' "$dist
 blocked "a late exec with a window" "Distraction is blocked" sh -c 'sleep 3; exec "$0" --window Late' "$distraction"
 cp "$distraction" "$work/notes"
 blocked "a renamed copy" "Distraction is blocked" "$work/notes" --window Notes
+# Named like an interpreter or a shared launcher, whose programs are never
+# taken as an app's: the copy is still known by what it holds.
+for name in python3 flatpak ld-linux-x86-64.so.2; do
+    cp "$distraction" "$work/$name"
+    blocked "a copy named $name" "Distraction is blocked" "$work/$name" --window "$name"
+done
 # A link named like a session program sets the process's name, not what it
 # runs.
 ln -s "$distraction" "$work/Xorg"

@@ -27,9 +27,9 @@ export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
 # desktop's, which starts the graphical session as a desktop does.
 watchdog=2
 units=$XDG_DATA_HOME/systemd/user
-mkdir -p "$units/inkfence.service.d"
-cp "$UNIT" "$units/inkfence.service"
-printf '[Service]\nWatchdogSec=%s\n' "$watchdog" >"$units/inkfence.service.d/watchdog.conf"
+mkdir -p "$units"
+sed "s/^WatchdogSec=.*/WatchdogSec=$watchdog/" "$UNIT" >"$units/inkfence.service"
+grep -qx "WatchdogSec=$watchdog" "$units/inkfence.service" || fail "the unit sets no watchdog to shorten"
 printf '[Unit]\nBindsTo=graphical-session.target\nBefore=graphical-session.target\n' >"$units/test-session.target"
 systemctl --user daemon-reload
 systemctl --user start test-session.target
@@ -98,11 +98,11 @@ fi
 # kill: Inkfence undoes the files before the manager's reload applies them.
 user_units=$XDG_CONFIG_HOME/systemd/user
 mask_and_kill() { systemctl --user "$@" mask inkfence.service >/dev/null 2>&1; kill -9 "$old"; }
-no_restart_and_kill() { # folder: the drop-in folder made beside, moved in whole
+no_restart_and_kill() { # folder [drop-in folder]: made beside, moved in whole
     rm -rf "$work/dropins"
     mkdir -p "$work/dropins" "$1"
     printf '[Service]\nRestart=no\n' >"$work/dropins/override.conf"
-    mv "$work/dropins" "$1/inkfence.service.d"
+    mv "$work/dropins" "$1/${2:-inkfence.service.d}"
     systemctl --user daemon-reload
     kill -9 "$old"
 }
@@ -111,8 +111,13 @@ edit_and_kill() { # as `systemctl --user edit` does, with an editor that writes 
         systemctl --user edit inkfence.service >/dev/null 2>&1 || true
     kill -9 "$old"
 }
-undone() { [[ ! -e $user_units/inkfence.service && ! -e $user_units/inkfence.service.d \
-    && ! -e $XDG_RUNTIME_DIR/systemd/user/inkfence.service.d ]]; }
+undone() {
+    local folder
+    [[ ! -e $user_units/inkfence.service ]] || return 1
+    for folder in "$user_units" "$XDG_RUNTIME_DIR/systemd/user" "$XDG_RUNTIME_DIR/systemd/transient" "$units"; do
+        [[ ! -e $folder/inkfence.service.d && ! -e $folder/service.d/override.conf ]] || return 1
+    done
+}
 
 back_after SIGKILL 3 signal 9
 back_after SIGTERM 3 signal TERM
@@ -175,6 +180,10 @@ back_after "systemctl --user mask --runtime, then kill -9" 3 mask_and_kill --run
 back_after "a drop-in with Restart=no, then kill -9" 3 no_restart_and_kill "$user_units"
 back_after "a runtime drop-in with Restart=no, then kill -9" 3 no_restart_and_kill "$XDG_RUNTIME_DIR/systemd/user"
 back_after "systemctl --user edit with Restart=no, then kill -9" 3 edit_and_kill
+back_after "a transient drop-in with Restart=no, then kill -9" 3 no_restart_and_kill "$XDG_RUNTIME_DIR/systemd/transient"
+back_after "a drop-in with Restart=no beside the installed unit, then kill -9" 3 no_restart_and_kill "$units"
+back_after "a drop-in for every service with Restart=no, then kill -9" 3 no_restart_and_kill "$user_units" service.d
+[[ -e $user_units/service.d/override.conf.inkfence-off ]] || fail "the drop-in for every service was not kept aside"
 undone || fail "the user's unit files are still there: $(ls -R "$user_units" "$XDG_RUNTIME_DIR/systemd/user" 2>&1)"
 [[ $(systemctl --user show -p Restart --value inkfence.service) == always ]] || fail "the unit no longer restarts"
 back_after "systemctl --user stop" 3 user_stop

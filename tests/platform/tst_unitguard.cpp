@@ -17,14 +17,16 @@ namespace {
 
 const QString unit = u"inkfence.service"_s;
 
-// A home in a temporary folder: the user's config folder for units, and
-// the data folder where a folder install puts the unit.
+// A home in a temporary folder: the user's config folder for units, the
+// data folder where a folder install puts the unit, and a system folder
+// where a package puts it. This test's program is in neither install.
 struct Home {
     QTemporaryDir dir;
     QString user() const { return dir.path() + u"/config/systemd/user"_s; }
     QString installed() const { return dir.path() + u"/data/systemd/user"_s; }
+    QString system() const { return dir.path() + u"/usr/lib/systemd/user"_s; }
     QString outside() const { return dir.path() + u"/outside"_s; }
-    UnitGuard::Folders folders() const { return {{user()}, {installed()}}; }
+    UnitGuard::Folders folders() const { return {{user()}, {installed(), system()}, {installed()}}; }
 };
 
 void write(const QString &path, const QByteArray &text = "[Service]\nRestart=no\n")
@@ -86,6 +88,25 @@ const QList<Row> &rows()
              write(folder + u"/override.conf"_s);
              QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0500) == 0);
          }, {u"config/systemd/user/inkfence.service.d"_s}, {}},
+        {"a drop-in beside a folder install's unit", [](const Home &h) {
+             write(h.installed() + u'/' + unit, "[Service]\n");
+             write(h.installed() + u"/inkfence.service.d/override.conf"_s);
+         }, {u"data/systemd/user/inkfence.service.d"_s}, {u"data/systemd/user/inkfence.service"_s}},
+        {"a copy in the data folder in front of the package's unit", [](const Home &h) {
+             write(h.system() + u'/' + unit, "[Service]\n");
+             write(h.installed() + u'/' + unit);
+         }, {u"data/systemd/user/inkfence.service"_s}, {u"usr/lib/systemd/user/inkfence.service"_s}},
+        // The user's for every service: set aside, kept under another name.
+        {"drop-ins for every service", [](const Home &h) {
+             write(h.user() + u"/service.d/restart.conf"_s);
+             write(h.installed() + u"/service.d/watchdog.conf"_s, "[Service]\nWatchdogSec=0\n");
+             write(h.user() + u"/service.d/notes.txt"_s);
+         }, {u"config/systemd/user/service.d/restart.conf"_s, u"data/systemd/user/service.d/watchdog.conf"_s},
+         {u"config/systemd/user/service.d/restart.conf.inkfence-off"_s,
+          u"data/systemd/user/service.d/watchdog.conf.inkfence-off"_s, u"config/systemd/user/service.d/notes.txt"_s}},
+        {"drop-ins for every socket", [](const Home &h) {
+             write(h.user() + u"/socket.d/override.conf"_s);
+         }, {}, {u"config/systemd/user/socket.d/override.conf"_s}},
         {"another unit's mask and drop-ins", [](const Home &h) {
              link(u"/dev/null"_s, h.user() + u"/other.service"_s);
              write(h.user() + u"/other.service.d/override.conf"_s);
@@ -140,6 +161,10 @@ private Q_SLOTS:
         write(home.user() + u"/inkfence.service.d/override.conf"_s);
         QTRY_VERIFY(!present(home.user() + u"/inkfence.service.d"_s));
         QTRY_COMPARE(reverted.size(), 2);
+
+        write(home.user() + u"/service.d/override.conf"_s);
+        QTRY_VERIFY(!present(home.user() + u"/service.d/override.conf"_s));
+        QTRY_COMPARE(reverted.size(), 3);
         QVERIFY(present(home.installed() + u'/' + unit));
     }
 };

@@ -165,7 +165,7 @@ void serviceReady()
     notifier->ready();
     if (UserUnit::runningUnderUnit())
         new UnitGuard(QDBusConnection::sessionBus(), UserUnit::name(),
-                      {UnitGuard::overridingFolders(), UnitGuard::installedFolders()}, QCoreApplication::instance());
+                      {UnitGuard::overridingFolders(), UnitGuard::installedFolders(), UnitGuard::userInstallFolders()}, QCoreApplication::instance());
 }
 
 void comeBack()

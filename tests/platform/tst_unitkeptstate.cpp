@@ -18,13 +18,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Stands in for the manager's file descriptor store on a socket of its
-// own: keeps each file sent with FDSTORE=1 under its name, drops a name on
-// FDSTOREREMOVE=1, as the manager does.
+// own, as the manager keeps it: each file sent with FDSTORE=1 is kept under
+// its name (names need not differ), none past the unit's
+// FileDescriptorStoreMax=2, which the manager refuses without a word;
+// FDSTOREREMOVE=1 drops every file of a name.
 class StandInStore {
 public:
-    explicit StandInStore(const QString &path, bool removes = true)
+    explicit StandInStore(const QString &path)
         : m_path(QFile::encodeName(path))
-        , m_removes(removes)
     {
         m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         sockaddr_un address{};
@@ -34,15 +35,21 @@ public:
     }
     ~StandInStore()
     {
-        for (const int fd : std::as_const(m_stored))
-            ::close(fd);
+        for (const auto &stored : std::as_const(m_stored))
+            ::close(stored.second);
         ::close(m_fd);
     }
     QByteArray socket() const { return m_path; }
 
-    // Takes every message sent so far.
-    void receive()
+    // Takes every message sent so far but the last `lost`: those of a
+    // process killed before it sent them.
+    void receive(int lost = 0)
     {
+        struct Message {
+            QMap<QByteArray, QByteArray> fields;
+            int fd = -1;
+        };
+        QList<Message> messages;
         for (;;) {
             char text[512] = {};
             alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
@@ -53,33 +60,40 @@ public:
             message.msg_control = control;
             message.msg_controllen = sizeof(control);
             if (::recvmsg(m_fd, &message, MSG_CMSG_CLOEXEC) < 0)
-                return;
-            int fd = -1;
+                break;
+            Message m;
             if (cmsghdr *rights = CMSG_FIRSTHDR(&message); rights && rights->cmsg_type == SCM_RIGHTS)
-                std::memcpy(&fd, CMSG_DATA(rights), sizeof(int));
-            QMap<QByteArray, QByteArray> fields;
+                std::memcpy(&m.fd, CMSG_DATA(rights), sizeof(int));
             for (const QByteArray &line : QByteArray(text).split('\n')) {
                 const qsizetype equals = line.indexOf('=');
                 if (equals > 0)
-                    fields.insert(line.left(equals), line.mid(equals + 1));
+                    m.fields.insert(line.left(equals), line.mid(equals + 1));
             }
-            const QByteArray name = fields.value("FDNAME");
-            if (fields.value("FDSTORE") == "1" && fd >= 0) {
-                if (m_stored.contains(name))
-                    ::close(m_stored.take(name));
-                m_stored.insert(name, fd);
-            } else if (fields.value("FDSTOREREMOVE") == "1" && m_removes && m_stored.contains(name)) {
-                ::close(m_stored.take(name));
-            } else if (fd >= 0) {
-                ::close(fd);
+            messages << m;
+        }
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            const Message &m = messages.at(i);
+            const QByteArray name = m.fields.value("FDNAME");
+            if (i < messages.size() - lost && m.fields.value("FDSTORE") == "1" && m.fd >= 0
+                && m_stored.size() < max) {
+                m_stored.append({name, m.fd});
+                continue;
             }
+            if (i < messages.size() - lost && m.fields.value("FDSTOREREMOVE") == "1") {
+                for (qsizetype j = m_stored.size() - 1; j >= 0; --j) {
+                    if (m_stored.at(j).first == name)
+                        ::close(m_stored.takeAt(j).second);
+                }
+            }
+            if (m.fd >= 0)
+                ::close(m.fd);
         }
     }
     QStringList names() const
     {
         QStringList names;
-        for (auto it = m_stored.cbegin(); it != m_stored.cend(); ++it)
-            names << QString::fromLatin1(it.key());
+        for (const auto &stored : m_stored)
+            names << QString::fromLatin1(stored.first);
         return names;
     }
     // What a restarted unit is handed: its own copies of the stored files.
@@ -87,18 +101,18 @@ public:
     std::vector<int> handedOver(bool reversed = false) const
     {
         std::vector<int> fds;
-        for (const int fd : std::as_const(m_stored))
-            fds.push_back(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+        for (const auto &stored : m_stored)
+            fds.push_back(::fcntl(stored.second, F_DUPFD_CLOEXEC, 3));
         if (reversed)
             std::reverse(fds.begin(), fds.end());
         return fds;
     }
 
 private:
+    static constexpr qsizetype max = 2;
     QByteArray m_path;
-    bool m_removes;
     int m_fd = -1;
-    QMap<QByteArray, int> m_stored;
+    QList<QPair<QByteArray, int>> m_stored;
 };
 
 QByteArray contentOf(const QString &path)
@@ -135,7 +149,7 @@ private Q_SLOTS:
         QFETCH(bool, storeRemoves);
         QFETCH(bool, reversed);
         QTemporaryDir dir;
-        StandInStore store(dir.filePath(u"notify"_s), storeRemoves);
+        StandInStore store(dir.filePath(u"notify"_s));
         const QString today = dir.filePath(u"today.json"_s), counts = dir.filePath(u"counts.json"_s),
                       asked = dir.filePath(u"browsers.json"_s), other = dir.filePath(u"other.json"_s);
         {
@@ -145,7 +159,7 @@ private Q_SLOTS:
             kept.kept(counts, "120 words"_ba);
             kept.kept(asked, "asked"_ba);
             kept.kept(asked, std::nullopt);
-            store.receive();
+            store.receive(storeRemoves ? 0 : 1);
         }
         QVERIFY2(!store.names().isEmpty(), "nothing was stored");
         if (storeRemoves)
@@ -162,6 +176,32 @@ private Q_SLOTS:
         QCOMPARE(contentOf(counts), "120 words"_ba);
         QVERIFY(!QFile::exists(asked));
         QCOMPARE(contentOf(other), "not kept"_ba);
+    }
+
+    // Killed between storing a file and removing the one before it, then
+    // restarted, written once and killed again: the store, which holds two
+    // files, still has the newest.
+    void theNewestOutlastsASecondKill()
+    {
+        QTemporaryDir dir;
+        StandInStore store(dir.filePath(u"notify"_s));
+        const QString today = dir.filePath(u"today.json"_s);
+        {
+            UnitKeptState kept(store.socket(), {});
+            kept.kept(today, "rules 1"_ba);
+            kept.kept(today, "rules 2"_ba);
+            store.receive(1);
+        }
+        QCOMPARE(store.names().size(), 2);
+        {
+            UnitKeptState restarted(store.socket(), store.handedOver());
+            restarted.kept(today, "rules 3"_ba);
+            store.receive();
+        }
+        put(today, "loosened");
+        UnitKeptState again(store.socket(), store.handedOver());
+        again.restore();
+        QCOMPARE(contentOf(today), "rules 3"_ba);
     }
 
     // A file the user could have written to (through the unit's /proc, say)

@@ -88,6 +88,11 @@ UnitKeptState::UnitKeptState(QByteArray notifySocket, const std::vector<int> &ha
         }
         ::close(fd);
     }
+    // A kill between storing a copy and removing the one before left both:
+    // the older goes now, or the store, full, would refuse the next copy,
+    // and removing this one's name then would leave only the older.
+    if (handedOver.size() > 1)
+        NotifySocket::send(m_socket, "FDSTOREREMOVE=1\nFDNAME=" + storeName(m_snapshot.generation + 1));
     // The first run of the unit: its variables are the ones to keep.
     if (m_snapshot.environment.isEmpty())
         m_snapshot.environment = UnitEnvironment::startedWith();

@@ -199,7 +199,15 @@ let rulesKey = "";
 let rulesHold = false;
 const hostPattern = "^[a-zA-Z][a-zA-Z0-9+.-]*://(?:[^/?#@]*@)?([^/?#:]+?)\\.?(?:[:/?#].*)?$";
 
-async function setRules(domains, to) {
+// One change of the rules at a time, in the order asked: a scan's rules
+// written after a release's removal would outlast blocking.
+let rulesChange = Promise.resolve();
+function setRules(domains, to) {
+  rulesChange = rulesChange.then(() => applyRules(domains, to));
+  return rulesChange;
+}
+
+async function applyRules(domains, to) {
   const dnr = api.declarativeNetRequest;
   const key = JSON.stringify([domains, to]);
   if (!dnr?.updateSessionRules || key === rulesKey) return;
@@ -350,5 +358,9 @@ api.permissions.onRemoved.addListener(tellAgain);
 // Only there so that the browser starts the worker when it starts.
 api.runtime.onStartup.addListener(() => {});
 api.runtime.onInstalled.addListener(() => {});
+
+// Session rules outlive the worker that made them, and its timer that was
+// to take them away: the next scan puts back what still holds.
+setRules([], "");
 
 connect();

@@ -23,6 +23,31 @@ fi
 
 mount -t tmpfs -o mode=755 tmpfs /run/systemd || skip "no tmpfs can be mounted over /run/systemd"
 mkdir -p /run/systemd/system
+
+# A checkout in a folder the user may not enter (mktemp -d makes it 0700):
+# in this namespace only, such a folder is covered by one that holds just
+# the way on to the path, so that the user reaches the programs and scripts.
+open_way() { # PATH
+    local parent=/ part
+    local -a parts
+    IFS=/ read -ra parts <<<"${1#/}"
+    for part in "${parts[@]}"; do
+        [[ -n $part ]] || continue
+        [[ -e $parent/$part ]] || return 0
+        if [[ $parent != / ]] && (( (8#$(stat -c %a "$parent") & 1) == 0 )); then
+            local hidden
+            hidden=$(mktemp -d /run/systemd/hidden.XXXXXX)
+            mount --bind "$parent" "$hidden"
+            mount -t tmpfs -o mode=755 tmpfs "$parent"
+            if [[ -d $hidden/$part ]]; then mkdir "$parent/$part"; else touch "$parent/$part"; fi
+            mount --bind "$hidden/$part" "$parent/$part"
+        fi
+        parent=${parent%/}/$part
+    done
+}
+for path in "$1" "${INKFENCE:-}" "${EMULATOR:-}" "${FIXTURE_APP:-}" "${UNIT:-}"; do
+    [[ $path != /* ]] || open_way "$path"
+done
 # The cgroup v2 tree: beside the v1 controllers on a hybrid host, else the top.
 tree=/sys/fs/cgroup/unified
 [[ -e $tree/cgroup.procs ]] || tree=/sys/fs/cgroup

@@ -77,7 +77,9 @@ int main(int argc, char *argv[])
         done += (size_t)n;
     }
     close(fd);
-    // In the foreground, one thread: once stopped, nothing answers.
-    char *args[] = {argv[0], "-f", "-s", argv[2], NULL};
-    return fuse_main(4, args, &operations, NULL);
+    // In the foreground, one thread: once stopped, nothing answers. The
+    // kernel keeps no names or attributes either, so that every look waits
+    // from the moment this stops.
+    char *args[] = {argv[0], "-f", "-s", "-o", "attr_timeout=0,entry_timeout=0,negative_timeout=0", argv[2], NULL};
+    return fuse_main(6, args, &operations, NULL);
 }

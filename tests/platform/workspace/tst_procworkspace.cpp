@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -43,6 +44,54 @@ bool writeText(const QString &path, const QByteArray &text)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// The fixture app run from a FUSE file system whose daemon is then stopped:
+// every look at its program's file (its owner, its content) hangs until
+// the daemon goes on, as it does when this goes.
+class StalledApp {
+public:
+    explicit StalledApp(const QString &report)
+        : m_app(report)
+    {
+    }
+    ~StalledApp()
+    {
+        if (m_app.pid() > 0)
+            ::kill(pid_t(m_app.pid()), SIGKILL);
+        if (m_fuse.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_fuse.processId()), SIGCONT);
+        m_fuse.terminate();
+        if (!m_fuse.waitForFinished(5000))
+            QProcess::execute(u"umount"_s, {u"-l"_s, m_mount.path()});
+    }
+
+    // Fails the test when it can't be had.
+    void start()
+    {
+        QVERIFY(m_mount.isValid());
+        m_fuse.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_fuse.start(QStringLiteral(INKFENCE_HANGING_FUSE), {FixtureApp::program(), m_mount.path()});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(program()), 5000);
+        QVERIFY(m_app.start({}, program()));
+        QVERIFY(m_app.waitReady());
+        ::kill(pid_t(m_fuse.processId()), SIGSTOP);
+    }
+
+    QString mount() const { return m_mount.path(); }
+    QString program() const { return m_mount.filePath(u"program"_s); }
+    qint64 pid() const { return m_app.pid(); }
+
+private:
+    QTemporaryDir m_mount;
+    QProcess m_fuse;
+    FixtureApp m_app;
+};
+
+bool canMountFuse()
+{
+    return ::geteuid() == 0 && QFile::exists(u"/dev/fuse"_s);
 }
 
 } // namespace
@@ -374,27 +423,12 @@ private Q_SLOTS:
     // back all the same, and go on seeing launches.
     void aProgramOnAStalledFileSystemStallsNothing()
     {
-        if (::geteuid() != 0 || !QFile::exists(u"/dev/fuse"_s))
+        if (!canMountFuse())
             QSKIP("mounting a FUSE file system of the test's own needs root and /dev/fuse");
-        QTemporaryDir mount;
-        QVERIFY(mount.isValid());
-        QProcess fuse;
-        fuse.setProcessChannelMode(QProcess::ForwardedChannels);
-        fuse.start(QStringLiteral(INKFENCE_HANGING_FUSE), {FixtureApp::program(), mount.path()});
-        const QString program = mount.filePath(u"program"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(program), 5000);
-        FixtureApp app(report());
-        QVERIFY(app.start({}, program));
-        QVERIFY(app.waitReady());
-        auto cleanUp = qScopeGuard([&] {
-            ::kill(pid_t(app.pid()), SIGKILL);
-            ::kill(pid_t(fuse.processId()), SIGCONT);
-            fuse.terminate();
-            if (!fuse.waitForFinished(5000))
-                QProcess::execute(u"umount"_s, {u"-l"_s, mount.path()});
-        });
-        ::kill(pid_t(fuse.processId()), SIGSTOP);
-        QTest::qWait(1500); // past what the kernel keeps of the file's attributes
+        StalledApp stalled(report());
+        stalled.start();
+        if (QTest::currentTestFailed())
+            return;
 
         QElapsedTimer took;
         took.start();
@@ -410,6 +444,60 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(launchOf(launched, later.pid()), launchWaitMs);
         QVERIFY2(took.elapsed() < 30000, qPrintable(QString::number(took.elapsed())));
         QVERIFY(BoundedRead::stuckThreads() > 0); // it did meet the stalled file
+    }
+
+    // Looks at a process's program that hang, again and again, as a user
+    // can bring about at will (a stopped sshfs daemon's file as the
+    // program): each stalls later reads of what it read alone, and other
+    // processes are still read and known, a renamed copy by its content.
+    void hangingReadsOfOneProcessLeaveOthersKnown()
+    {
+        if (!canMountFuse())
+            QSKIP("mounting a FUSE file system of the test's own needs root and /dev/fuse");
+        StalledApp stalled(report());
+        stalled.start();
+        if (QTest::currentTestFailed())
+            return;
+
+        // The program reached through the process and by its path, spelled
+        // more ways than a handful of stuck threads would allow.
+        QByteArrayList spellings = {"/proc/" + QByteArray::number(stalled.pid()) + "/exe"};
+        for (int dots = 0; dots < 8; ++dots)
+            spellings << QFile::encodeName(stalled.mount()) + QByteArray("/.").repeated(dots) + "/program";
+        constexpr int hangMs = 50;
+        // Each looked at again and again: more looks than there are threads.
+        for (int looks = 0; looks <= BoundedRead::maxStuckThreads;) {
+            for (const QByteArray &path : std::as_const(spellings)) {
+                const auto found = BoundedRead::run<bool>(path, [path] {
+                    struct stat info {};
+                    return ::stat(path.constData(), &info) == 0;
+                }, hangMs);
+                QVERIFY2(!found, path.constData());
+                ++looks;
+            }
+        }
+        QVERIFY(BoundedRead::stuckThreads() >= spellings.size()); // each did hang
+        // What hangs is let be at once.
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(!ProcFs::exeOwner(u"/proc"_s, stalled.pid()));
+        QVERIFY2(took.elapsed() < BoundedRead::defaultTimeoutMs / 2, qPrintable(QString::number(took.elapsed())));
+
+        QTemporaryDir files;
+        const QString renamed = files.filePath(u"notes"_s);
+        QVERIFY(QFile::copy(FixtureApp::program(), renamed));
+        ProcWorkspaceOptions options = ProcWorkspaceOptions::system();
+        options.dataDirs = {m_data.path()};
+        options.watchWindows = false;
+        ProcWorkspace workspace(options);
+        workspace.watchPrograms({{fixtureId, AppPrograms{}}});
+        QSignalSpy launched(&workspace, &Workspace::launched);
+        FixtureApp copy(report());
+        QVERIFY(copy.start({}, renamed));
+        QVERIFY(copy.waitReady());
+        QCOMPARE(ProcFs::exeOwner(u"/proc"_s, copy.pid()), std::optional<uint>(::geteuid()));
+        QTRY_VERIFY_WITH_TIMEOUT(launchOf(launched, copy.pid()), launchWaitMs);
+        QCOMPARE(launchOf(launched, copy.pid())->id, fixtureId);
     }
 
     void otherUsersProcessesAreLeftAlone()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,26 +11,30 @@
 // daemon was stopped, a sandbox's root, a process stuck in a page fault
 // while holding its memory's lock), and the event loop must never wait for
 // one. A read that does not finish in time answers nothing and goes on
-// alone; later reads use another thread, up to a few stuck ones, and past
-// them are not made at all.
+// alone; later reads use another thread. What got stuck is not read again
+// until that read comes back, so one hanging file costs one thread, and
+// everything else is still read. Past many stuck threads nothing is read.
 namespace BoundedRead {
 
 constexpr int defaultTimeoutMs = 1000;
-constexpr int maxStuckThreads = 4;
+// A thread stuck in the kernel costs little more than its stack: enough
+// that a user's hanging files, each stuck once, leave the rest readable.
+constexpr int maxStuckThreads = 64;
 
 namespace detail {
 // Runs `job` on the reading thread; false when it did not finish in time or
-// could not be run.
-bool runFor(std::function<void()> job, int timeoutMs);
+// could not be run, or when a read of `key` is stuck still.
+bool runFor(const QByteArray &key, std::function<void()> job, int timeoutMs);
 } // namespace detail
 
-// `read` must own everything it uses (capture by value): after a timeout it
-// outlives the caller's frame.
+// `key` names what is read (its path): a read of a key whose earlier read is
+// stuck fails at once. `read` must own everything it uses (capture by
+// value): after a timeout it outlives the caller's frame.
 template <typename T>
-std::optional<T> run(std::function<T()> read, int timeoutMs = defaultTimeoutMs)
+std::optional<T> run(const QByteArray &key, std::function<T()> read, int timeoutMs = defaultTimeoutMs)
 {
     auto result = std::make_shared<std::optional<T>>();
-    if (!detail::runFor([result, read = std::move(read)] { *result = read(); }, timeoutMs))
+    if (!detail::runFor(key, [result, read = std::move(read)] { *result = read(); }, timeoutMs))
         return std::nullopt;
     return *result;
 }

@@ -41,13 +41,13 @@ QByteArray BuildIdCache::of(const QByteArray &path)
     // The file may be on any file system, a stopped FUSE daemon's too:
     // both looks are bounded.
     const std::optional<Key> key =
-        BoundedRead::run<std::optional<Key>>([path] { return keyOf(path); }).value_or(std::nullopt);
+        BoundedRead::run<std::optional<Key>>(path, [path] { return keyOf(path); }).value_or(std::nullopt);
     if (!key)
         return {};
     if (const auto it = m_ids.constFind(*key); it != m_ids.cend())
         return *it;
     const std::optional<QByteArray> id =
-        BoundedRead::run<QByteArray>([path, key = *key] { return readIfSame(path, key); });
+        BoundedRead::run<QByteArray>(path, [path, key = *key] { return readIfSame(path, key); });
     if (!id)
         return {}; // not known, so asked again next time
     if (m_ids.size() >= maxFiles)

@@ -168,7 +168,8 @@ bool exeIs(const QByteArray &root, qint64 pid, const QByteArray &known)
 std::optional<uint> exeOwner(const QString &root, qint64 pid)
 {
     // The program's own file system answers this one.
-    return BoundedRead::run<std::optional<uint>>([path = entryPath(root, pid, "exe")]() -> std::optional<uint> {
+    const QByteArray path = entryPath(root, pid, "exe");
+    return BoundedRead::run<std::optional<uint>>(path, [path]() -> std::optional<uint> {
                struct stat info {};
                if (::stat(path.constData(), &info) != 0)
                    return std::nullopt;
@@ -180,7 +181,7 @@ std::optional<uint> exeOwner(const QString &root, qint64 pid)
 // The process's memory is read, under its lock.
 static std::optional<QByteArray> readBounded(const QByteArray &path, qsizetype cap)
 {
-    return BoundedRead::run<std::optional<QByteArray>>([path, cap] { return readFile(path, cap); })
+    return BoundedRead::run<std::optional<QByteArray>>(path, [path, cap] { return readFile(path, cap); })
         .value_or(std::nullopt);
 }
 

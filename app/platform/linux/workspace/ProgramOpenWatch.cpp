@@ -1,6 +1,7 @@
 #include "platform/linux/workspace/ProgramOpenWatch.h"
 
-#include <QFile>
+#include "platform/linux/workspace/ProcFs.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -16,13 +17,14 @@ QByteArray ProgramOpenWatch::dynamicLoader()
     const unsigned long base = ::getauxval(AT_BASE);
     if (base == 0)
         return {};
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
+    // Far more than the mappings of any process of ours, yet bounded.
+    constexpr qsizetype mapsCap = 16 * 1024 * 1024;
+    const std::optional<QByteArray> maps = ProcFs::readFile("/proc/self/maps", mapsCap);
+    if (!maps)
         return {};
     // "start-end perms offset dev inode   path"
     const QByteArray start = QByteArray::number(qulonglong(base), 16) + '-';
-    // Read whole: a /proc file has no size, so atEnd() is true at once.
-    const QList<QByteArray> lines = maps.readAll().split('\n');
+    const QList<QByteArray> lines = maps->split('\n');
     for (const QByteArray &line : lines) {
         if (!line.startsWith(start))
             continue;
@@ -66,10 +68,11 @@ void ProgramOpenWatch::watch(const QByteArrayList &paths)
 
 namespace {
 
-// IN_ATTRIB comes when the file loses a link: replaced by a rename, its path
-// names another file now. IN_DONT_FOLLOW: the paths are resolved already; a
-// link put there later is no program of the app's.
-constexpr uint32_t mask = IN_OPEN | IN_ATTRIB | IN_DONT_FOLLOW;
+// IN_ATTRIB comes when the file loses a link (replaced by a rename), and
+// IN_MOVE_SELF when it is renamed away: either way its path names another
+// file now, or none. IN_DONT_FOLLOW: the paths are resolved already; a link
+// put there later is no program of the app's.
+constexpr uint32_t mask = IN_OPEN | IN_ATTRIB | IN_MOVE_SELF | IN_DONT_FOLLOW;
 
 } // namespace
 
@@ -116,6 +119,7 @@ void ProgramOpenWatch::readEvents()
     alignas(inotify_event) char buffer[4096];
     bool anyOpen = false;
     bool gone = false;
+    bool overflowed = false;
     for (;;) {
         const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
         if (n <= 0)
@@ -130,10 +134,21 @@ void ProgramOpenWatch::readEvents()
                 m_byDescriptor.remove(event.wd);
                 gone = true;
             }
-            if (event.mask & IN_ATTRIB)
+            if (event.mask & (IN_ATTRIB | IN_MOVE_SELF))
                 replaced(event.wd);
+            // Events were lost: an open among them, maybe, and a file's
+            // replacement. A look is due, and every path is watched anew.
+            if (event.mask & IN_Q_OVERFLOW) {
+                anyOpen = true;
+                overflowed = true;
+            }
             at += ssize_t(sizeof(inotify_event)) + event.len;
         }
+    }
+    if (overflowed) {
+        for (const int wd : m_byDescriptor.keys())
+            replaced(wd);
+        rewatchGone();
     }
     if (gone && !m_rewatch->isActive())
         m_rewatch->start();

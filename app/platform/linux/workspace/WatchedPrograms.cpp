@@ -189,7 +189,7 @@ std::optional<QString> WatchedPrograms::matchLoaded(const QString &procRoot, qin
                                 ? program
                                 : QFile::encodeName(procRoot) + '/' + QByteArray::number(pid) + "/cwd/" + program;
     // The path goes through the process's working folder, wherever that is.
-    const QByteArray real = BoundedRead::run<QByteArray>([path] {
+    const QByteArray real = BoundedRead::run<QByteArray>(path, [path] {
                                 return QFile::encodeName(QFileInfo(QFile::decodeName(path)).canonicalFilePath());
                             }).value_or(QByteArray());
     if (real.isEmpty())

@@ -45,11 +45,6 @@ Outcome run(int argc, char *argv[])
             std::memset(argv[i], 0, std::strlen(argv[i]));
     }
 
-    // An update put this program in place, and it started once before
-    // without coming up: the program it replaced runs instead.
-    if (const std::optional<QString> previous = LinuxPlatform::startOfFolderUpdate())
-        return {0, previous};
-
     std::unique_ptr<AppInstance> instance = LinuxPlatform::appInstance();
     switch (instance->claim()) {
     case AppInstance::Claim::Primary:
@@ -79,6 +74,15 @@ Outcome run(int argc, char *argv[])
         std::fprintf(stderr, "inkfence: %s\n", qPrintable(instance->errorString()));
         return {1, std::nullopt};
     }
+
+    // An update put this program in place, and it started once before
+    // without coming up: the program it replaced runs instead. Only the
+    // process that runs Inkfence counts as a start: one that hands over to
+    // a running Inkfence or to the unit would undo the update under the
+    // program that runs, or count the unit's start twice. The claim goes
+    // with the return, so that the program started instead can take it.
+    if (const std::optional<QString> previous = LinuxPlatform::startOfFolderUpdate())
+        return {0, previous};
 
     // Asked for through the environment that QApplication reads, and taken
     // back out of it at once: the apps and browsers Inkfence opens choose

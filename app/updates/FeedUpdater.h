@@ -53,6 +53,10 @@ public:
     static constexpr qint64 settleMsecs = 60 * 1000;
     // After a scheduled check failed, the next one tries this much later.
     static constexpr qint64 retryMsecs = 60 * 60 * 1000;
+    // The staged program's trial `--version` run may take this long; one
+    // that hangs is killed and the update fails, since nothing can cancel
+    // an update once it installs.
+    static constexpr qint64 trialRunMsecs = 30 * 1000;
     static constexpr qint64 feedLimit = 1 << 20;
     // The feed's detached signature: Base64 of 64 bytes, at the feed's
     // address with ".sig" added.

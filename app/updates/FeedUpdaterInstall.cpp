@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
 
@@ -84,15 +85,29 @@ void FeedUpdater::staged(const std::optional<QString> &problem)
     auto *trial = new QProcess(this);
     trial->setStandardOutputFile(QProcess::nullDevice());
     trial->setStandardErrorFile(QProcess::nullDevice());
-    connect(trial, &QProcess::finished, this, [this, trial](int code, QProcess::ExitStatus status) {
+    // One that hangs would hold the update in Installing, which nothing
+    // cancels: it is killed after a while and counts as not starting. The
+    // guard is the trial itself, gone with this updater.
+    const QPointer<QProcess> guard(trial);
+    const Scheduler::TimerId bound = m_s.scheduler.after(trialRunMsecs, [this, guard] {
+        if (!guard)
+            return;
+        guard->disconnect(this);
+        guard->kill();
+        guard->deleteLater(); // its destructor reaps the killed process
+        fail(UpdateText::unpackFailed(QStringLiteral("its program does not start")));
+    });
+    connect(trial, &QProcess::finished, this, [this, trial, bound](int code, QProcess::ExitStatus status) {
+        m_s.scheduler.cancel(bound);
         trial->deleteLater();
         if (status != QProcess::NormalExit || code != 0)
             return fail(UpdateText::unpackFailed(QStringLiteral("its program does not start")));
         putInPlace();
     });
-    connect(trial, &QProcess::errorOccurred, this, [this, trial](QProcess::ProcessError error) {
+    connect(trial, &QProcess::errorOccurred, this, [this, trial, bound](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
+        m_s.scheduler.cancel(bound);
         trial->deleteLater();
         fail(UpdateText::unpackFailed(QStringLiteral("its program does not start")));
     });

@@ -1,4 +1,5 @@
 #include "platform/linux/desktop/SingleInstance.h"
+#include "platform/linux/updates/LinuxInstallation.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +113,88 @@ private Q_SLOTS:
         QCOMPARE(inkfence.exitCode(), 1);
         const QString said = QString::fromLocal8Bit(inkfence.readAllStandardError()).trimmed();
         QVERIFY2(said.startsWith(u"inkfence: Inkfence can't "_s) && !said.contains(u'\n'), qPrintable(said));
+    }
+
+    // A folder update's program that started once and never came up is
+    // undone by the next start that runs Inkfence. A start that only hands
+    // over to the Inkfence running meanwhile (a second start from the menu,
+    // a sign-in link from the browser) leaves the update alone: undoing it
+    // would swap the install away from under the program that runs.
+    void onlyAStartThatRunsInkfenceCountsForAFolderUpdate_data()
+    {
+        QTest::addColumn<bool>("anotherRuns");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("a second start") << true << QStringList{};
+        QTest::newRow("a sign-in link handed over") << true << QStringList{u"quillstreak-focus://auth?token=abc"_s};
+        QTest::newRow("the next start that runs Inkfence") << false << QStringList{};
+    }
+    void onlyAStartThatRunsInkfenceCountsForAFolderUpdate()
+    {
+        QFETCH(bool, anotherRuns);
+        QFETCH(QStringList, args);
+        QTemporaryDir home;
+        QTemporaryDir runtime;
+        // The program as a folder update left it: the new install runs this
+        // build; the one it replaced, kept beside it, prints its version.
+        const QString folder = home.filePath(u"Applications/inkfence"_s);
+        const QString program = folder + u"/bin/inkfence"_s;
+        QVERIFY(QDir().mkpath(folder + u"/bin"_s));
+        if (::link(INKFENCE_BINARY, QFile::encodeName(program).constData()) != 0)
+            QVERIFY(QFile::copy(QStringLiteral(INKFENCE_BINARY), program));
+        const auto write = [](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(folder + u'/' + QLatin1StringView(Installation::folderMarker), "0.2.0\n"));
+        const QString previous = LinuxInstallation::previousFolder(folder);
+        QVERIFY(QDir().mkpath(previous + u"/bin"_s));
+        QVERIFY(write(previous + u"/bin/inkfence"_s, "#!/bin/sh\necho \"Inkfence 0.1.0\"\n"));
+        QVERIFY(QFile::setPermissions(previous + u"/bin/inkfence"_s,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(write(previous + u'/' + QLatin1StringView(Installation::folderMarker), "0.1.0\n"));
+        const QString note = previous + u'/' + QLatin1StringView(LinuxInstallation::pendingNote);
+        QVERIFY(write(note, "started\n"));
+        QCOMPARE(LinuxInstallation::folderInstall(program), std::optional(folder));
+
+        SingleInstance running(runtime.filePath(u"app/com.quillstreak.inkfence"_s));
+        if (anotherRuns) {
+            QCOMPARE(running.claim(), AppInstance::Claim::Primary);
+            QVERIFY(running.listen());
+        }
+        QSignalSpy received(&running, &SingleInstance::urlsReceived);
+        QSignalSpy activated(&running, &SingleInstance::activated);
+
+        QProcess inkfence;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_s, home.path());
+        env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        // No user manager to hand over to, and not the unit's process.
+        env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + runtime.filePath(u"no-bus"_s));
+        env.remove(u"INKFENCE_UNIT"_s);
+        env.remove(u"INVOCATION_ID"_s);
+        inkfence.setProcessEnvironment(env);
+        inkfence.start(program, args);
+        // The running Inkfence answers a hand-over from this event loop.
+        QTRY_COMPARE_WITH_TIMEOUT(inkfence.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(inkfence.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(inkfence.exitCode(), 0);
+        const QString printed = QString::fromUtf8(inkfence.readAllStandardOutput()).trimmed();
+        if (anotherRuns) {
+            QCOMPARE(printed, QString());
+            QCOMPARE(received.count() + activated.count(), 1);
+            // Still the update and its kept install, its note as it was:
+            // only a start of its own counts for it.
+            QCOMPARE(LinuxInstallation::folderInstall(program), std::optional(folder));
+            QVERIFY(QFileInfo(program).size() > 4096);
+            QFile kept(note);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), "started\n"_ba);
+        } else {
+            // Undone: the install it replaced runs in its place.
+            QCOMPARE(printed, u"Inkfence 0.1.0"_s);
+            QVERIFY(!QFileInfo::exists(previous));
+        }
     }
 
     void anotherUserCannotConnect()

@@ -122,16 +122,17 @@ struct UpdateWorld {
 
     // A release as the release step makes it: a .tar.gz with one top folder
     // whose bin/inkfence prints "Inkfence <version>" and whose marker holds
-    // the version.
+    // the version. With `hangsNotingPid`, the program never ends instead:
+    // it writes its process id there and waits.
     QByteArray folderArchive(const QString &version, bool withProgram = true, bool withMarker = true,
-                             int programStatus = 0)
+                             int programStatus = 0, const QString &hangsNotingPid = {})
     {
         QTemporaryDir dir;
         const QString top = dir.filePath(QStringLiteral("inkfence-") + version);
         QDir().mkpath(top + QStringLiteral("/bin"));
         QDir().mkpath(top + QStringLiteral("/share/inkfence"));
         if (withProgram)
-            writeProgram(top + QStringLiteral("/bin/inkfence"), version, programStatus);
+            writeProgram(top + QStringLiteral("/bin/inkfence"), version, programStatus, hangsNotingPid);
         if (withMarker)
             writeFile(top + QLatin1Char('/') + QLatin1StringView(Installation::folderMarker), version.toUtf8() + '\n');
         writeFile(top + QStringLiteral("/share/inkfence/notes.txt"), "Inkfence " + version.toUtf8() + "\n");
@@ -247,10 +248,15 @@ struct UpdateWorld {
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             qFatal("can't write %s", qPrintable(path));
     }
-    // A program that prints its version, and ends with `status`.
-    static void writeProgram(const QString &path, const QString &version, int status = 0)
+    // A program that prints its version, and ends with `status`; or, with
+    // `hangsNotingPid`, one that notes its process id there and never ends.
+    static void writeProgram(const QString &path, const QString &version, int status = 0,
+                             const QString &hangsNotingPid = {})
     {
-        writeFile(path, "#!/bin/sh\necho \"Inkfence " + version.toUtf8() + "\"\nexit " + QByteArray::number(status) + "\n");
+        if (!hangsNotingPid.isEmpty())
+            writeFile(path, "#!/bin/sh\necho $$ > '" + QFile::encodeName(hangsNotingPid) + "'\nexec sleep 3600\n");
+        else
+            writeFile(path, "#!/bin/sh\necho \"Inkfence " + version.toUtf8() + "\"\nexit " + QByteArray::number(status) + "\n");
         QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
     }
 

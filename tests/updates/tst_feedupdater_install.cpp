@@ -17,6 +17,8 @@ struct Case {
     std::function<QString(qint64 size)> failure;
     bool prefix = false;
     bool trusted = true;
+    // What happens while the session runs, after the check was asked for.
+    std::function<void(UpdateWorld &w)> meanwhile = nullptr;
 };
 
 const QString archivePath = u"/inkfence-0.2.0.tar.gz"_s;
@@ -133,6 +135,25 @@ const QList<Case> &cases()
         {"a program that does not start",
          [](UpdateWorld &w, const QByteArray &) { w.publish(u"0.2.0"_s, w.folderArchive(u"0.2.0"_s, true, true, 127)); },
          [](qint64) { return UpdateText::unpackFailed(u"its program does not start"_s); }},
+        // Nothing cancels an update once it installs: a trial run that
+        // hangs is killed after its bound, and the update fails.
+        {"a program that never ends",
+         [](UpdateWorld &w, const QByteArray &) {
+             w.publish(u"0.2.0"_s, w.folderArchive(u"0.2.0"_s, true, true, 0, w.home.filePath(u"trial.pid"_s)));
+         },
+         [](qint64) { return UpdateText::unpackFailed(u"its program does not start"_s); }, false, true,
+         [](UpdateWorld &w) {
+             QFile pidFile(w.home.filePath(u"trial.pid"_s));
+             QTRY_VERIFY_WITH_TIMEOUT(pidFile.size() > 0, 20000);
+             QVERIFY(pidFile.open(QIODevice::ReadOnly));
+             const QString trial = u"/proc/"_s + QString::fromLatin1(pidFile.readAll().trimmed());
+             w.scheduler.advance(FeedUpdater::trialRunMsecs - 1);
+             QVERIFY(!w.updater->canCheck());
+             QVERIFY(QFileInfo::exists(trial));
+             w.scheduler.advance(1);
+             // Killed, not left behind.
+             QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(trial), 10000);
+         }},
         {"Inkfence may not end now",
          [](UpdateWorld &w, const QByteArray &a) {
              w.publish(u"0.2.0"_s, a);
@@ -174,6 +195,11 @@ private Q_SLOTS:
 
         w.updater->checkForUpdates();
         QVERIFY(!w.updater->canCheck());
+        if (c.meanwhile) {
+            c.meanwhile(w);
+            if (QTest::currentTestFailed())
+                return;
+        }
         w.runSession();
 
         // Beside the install, only the one it replaced, kept until the new

@@ -40,10 +40,13 @@ public:
     // holding a note of how often the new program started unconfirmed.
     static QString previousFolder(const QString &folder);
     static constexpr char pendingNote[] = ".inkfence-update-pending";
-    // Called by every start of a folder install: when the program that the
-    // last update put in place started before and never said it was up, that
-    // update is undone and the program to run instead (the one it replaced)
-    // is answered; otherwise the start is noted.
+    // Called by a start of a folder install that will run Inkfence (it holds
+    // the claim on being the one Inkfence, and hands over to no unit): when
+    // the program that the last update put in place started before and never
+    // said it was up, that update is undone and the program to run instead
+    // (the one it replaced) is answered; otherwise the start is noted. A
+    // start that hands over to a running Inkfence must not call it: the
+    // update would be undone under the program that runs.
     static std::optional<QString> startOfUpdatedProgram(const QString &program);
     // The program is up: the install it replaced goes.
     static void updatedProgramIsUp(const QString &program);

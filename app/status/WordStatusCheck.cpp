@@ -39,6 +39,9 @@ QString WordStatus::signInPath() const
 
 std::optional<QDateTime> WordStatus::signInRequestedAt() const
 {
+    if (m_signInKnown)
+        return m_signInRequested;
+    // Pressed before a restart, if at all.
     QFile file(signInPath());
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -255,9 +258,11 @@ void WordStatus::beginSignIn(std::function<void()> notOpened)
     const int attempt = ++m_signInAttempt;
     // From now, for a while, the callback of this sign-in is taken. A failed
     // write only means a restart before the callback forgets it.
+    m_signInRequested = m_s.clock.now();
+    m_signInKnown = true;
     StateFiles::write(signInPath(),
                       QJsonDocument(QJsonObject{{QStringLiteral("requested"),
-                                                 m_s.clock.now().toUTC().toString(Qt::ISODateWithMs)}})
+                                                 m_signInRequested->toUTC().toString(Qt::ISODateWithMs)}})
                           .toJson(QJsonDocument::Compact),
                       m_s.config.keptState());
     if (m_signInNotOpened) {
@@ -301,6 +306,8 @@ bool WordStatus::acceptCallback(const QUrl &url)
         return false;
     }
     // One link for each Sign In.
+    m_signInRequested.reset();
+    m_signInKnown = true;
     StateFiles::remove(signInPath(), m_s.config.keptState());
     // Even if the keyring refuses, the sign-in holds until quit.
     m_s.tokens.save(*token, m_s.server);

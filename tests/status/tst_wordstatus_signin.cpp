@@ -1,5 +1,9 @@
 #include "EngineFixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -211,6 +215,52 @@ private Q_SLOTS:
             QCOMPARE(stored, takenBefore ? EngineFixture::token('t') : held);
             QCOMPARE(f.panel.shown.first().content.title, u"Sign-in link not used"_s);
         }
+    }
+
+    // A state folder that takes no writes (full, read-only) only means a
+    // restart forgets a press: this run still takes the link of its own
+    // press, and still only one, whatever file an earlier press left there.
+    void aPressThatCannotBeKeptStillSignsIn_data()
+    {
+        QTest::addColumn<QString>("refusal"); // how the state folder refuses the press
+        QTest::addColumn<bool>("earlierPress"); // kept before the folder refused
+        QTest::newRow("read-only state folder") << u"read-only"_s << false;
+        QTest::newRow("read-only, an earlier press's file left behind") << u"read-only"_s << true;
+        QTest::newRow("a folder where the file goes") << u"folder"_s << false;
+    }
+    void aPressThatCannotBeKeptStillSignsIn()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(bool, earlierPress);
+        EngineFixture f;
+        f.startBlockingDay(EngineFixture::token('h'));
+        const QString state = QFileInfo(f.config.todayPath()).absolutePath();
+        if (earlierPress) {
+            f.status->beginSignIn();
+            f.clock.advance(60'000);
+        }
+        // Writable again for the temporary folder to go.
+        const auto writable = qScopeGuard(
+            [&] { QFile::setPermissions(state, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+        if (refusal == u"read-only"_s) {
+            QVERIFY(QFile::setPermissions(state, QFile::ReadOwner | QFile::ExeOwner));
+            QFile probe(state + u"/probe"_s);
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                QSKIP("this user writes into a read-only folder anyway");
+            }
+        } else {
+            QVERIFY(QDir().mkpath(state + u"/signin.json"_s));
+        }
+
+        f.status->beginSignIn();
+        f.clock.advance(60'000);
+        const QString offered = EngineFixture::token('x');
+        QVERIFY(f.status->acceptCallback(QUrl(u"quillstreak-focus://auth?token="_s + offered)));
+        QCOMPARE(f.tokens.read(FocusServer::production()), std::optional(offered));
+        // The link was taken: another for the same press is not.
+        QVERIFY(!f.status->acceptCallback(QUrl(u"quillstreak-focus://auth?token="_s + EngineFixture::token('y'))));
+        QCOMPARE(f.tokens.read(FocusServer::production()), std::optional(offered));
     }
 
     // A clock set back makes a press look as if it came later: it counts

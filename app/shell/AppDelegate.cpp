@@ -173,11 +173,17 @@ void AppDelegate::showHeldNotice()
 {
     // A blocked app's warning stays in front until its app is quit: the
     // notice comes after it, instead of hiding its countdown.
+    // Edits held back while it waits make one notice, not one each.
     if (m_blocker && m_blocker->anyPending()) {
+        if (m_heldNoticeWaits)
+            return;
+        m_heldNoticeWaits = true;
         QPointer<AppDelegate> self(this);
         m_s.scheduler.after(heldNoticeRetryMsecs, [self] {
-            if (self)
-                self->showHeldNotice();
+            if (!self)
+                return;
+            self->m_heldNoticeWaits = false;
+            self->showHeldNotice();
         });
         return;
     }

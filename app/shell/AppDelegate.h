@@ -102,6 +102,7 @@ public:
 
 private:
     void showHeldNotice();
+    bool m_heldNoticeWaits = false;
     void updateTitle();
     void updateSprintTicker();
     // What bars and scripts read of today.

@@ -115,23 +115,28 @@ private Q_SLOTS:
         f.app->launch();
         QVERIFY(f.app->blocker().isPending(slack));
 
+        // Loosened twice while the warning is up, each edit held back.
         QSignalSpy edited(&f.app->config(), &ConfigStore::editedOutside);
-        QFile file(f.dir.filePath(u"config.json"_s));
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QJsonObject config = QJsonDocument::fromJson(file.readAll()).object();
-        config.insert(u"blockedApps"_s, QJsonArray());
-        file.resize(0);
-        file.write(QJsonDocument(config).toJson());
-        file.close();
-        QTRY_COMPARE(edited.size(), 1);
-        QCOMPARE(edited.at(0).at(0).toBool(), true);
+        for (int edit = 1; edit <= 2; ++edit) {
+            QFile file(f.dir.filePath(u"config.json"_s));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QJsonObject config = QJsonDocument::fromJson(file.readAll()).object();
+            config.insert(u"blockedApps"_s, QJsonArray());
+            file.resize(0);
+            file.write(QJsonDocument(config).toJson());
+            file.close();
+            QTRY_COMPARE(edited.size(), edit);
+            QCOMPARE(edited.last().at(0).toBool(), true);
+        }
         QCOMPARE(recorded->shown, QStringList{u"Slack is blocked / Words first, then Slack."_s});
 
         f.advance(10000);
         QCOMPARE(f.workspace->forceTerminated, QList{slack});
         f.advance(AppDelegate::heldNoticeRetryMsecs);
-        QCOMPARE(recorded->shown.last(),
-                 u"Configuration file changed / Changes to the block apply tomorrow. Use Settings to change them."_s);
+        const QString notice =
+            u"Configuration file changed / Changes to the block apply tomorrow. Use Settings to change them."_s;
+        QCOMPARE(recorded->shown.last(), notice);
+        QCOMPARE(recorded->shown.count(notice), 1);
     }
 
     // Blocking starts at once; the tray icon waits for a tray.

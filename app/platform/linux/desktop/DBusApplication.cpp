@@ -1,9 +1,9 @@
 #include "platform/linux/desktop/DBusApplication.h"
 
-#include <QDBusConnectionInterface>
+#include "platform/linux/desktop/BusCaller.h"
+
 #include <QDBusMessage>
 
-#include <unistd.h>
 
 DBusApplication::DBusApplication(QObject *parent)
     : QObject(parent)
@@ -21,10 +21,8 @@ bool DBusApplication::registerOn(QDBusConnection bus)
 
 bool DBusApplication::callerIsOurUser()
 {
-    // A session bus is the user's own, but a misconfigured one may not be;
-    // the address may carry a sign-in token.
-    const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
-    if (uid.isValid() && uid.value() == geteuid())
+    // The address may carry a sign-in token.
+    if (::callerIsOurUser(connection(), message()))
         return true;
     sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the user running Inkfence may talk to it."));
     return false;

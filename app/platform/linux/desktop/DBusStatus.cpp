@@ -1,10 +1,10 @@
 #include "platform/linux/desktop/DBusStatus.h"
 
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusReply>
+#include "platform/linux/desktop/BusCaller.h"
 
-#include <unistd.h>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
 
 using namespace Qt::StringLiterals;
 
@@ -87,9 +87,7 @@ bool DBusStatus::handleMessage(const QDBusMessage &message, const QDBusConnectio
 {
     if (message.type() != QDBusMessage::MethodCallMessage || message.interface() != propertiesInterface)
         return false;
-    // A session bus is the user's own, but a misconfigured one may not be.
-    const QDBusReply<uint> uid = connection.interface()->serviceUid(message.service());
-    if (!uid.isValid() || uid.value() != ::geteuid()) {
+    if (!callerIsOurUser(connection, message)) {
         connection.send(message.createErrorReply(QDBusError::AccessDenied,
                                                  u"Only the user running Inkfence may read its status."_s));
         return true;

@@ -150,11 +150,10 @@ private:
     QString signInPath() const;
     std::optional<QDateTime> signInRequestedAt() const;
     // The same, as this run knows it: a state folder that takes no writes
-    // must not refuse the sign-in the user just asked for. Once this run
-    // pressed or took a link, the file (perhaps one it could not replace or
-    // remove) no longer speaks.
+    // must not refuse the sign-in the user just asked for. A press file
+    // this run could not replace or remove no longer speaks.
     std::optional<QDateTime> m_signInRequested;
-    bool m_signInKnown = false;
+    bool m_pressFileStale = false;
 
     Services m_s;
     Count m_count = 0;

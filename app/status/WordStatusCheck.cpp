@@ -39,7 +39,7 @@ QString WordStatus::signInPath() const
 
 std::optional<QDateTime> WordStatus::signInRequestedAt() const
 {
-    if (m_signInKnown)
+    if (m_signInRequested || m_pressFileStale)
         return m_signInRequested;
     // Pressed before a restart, if at all.
     QFile file(signInPath());
@@ -259,12 +259,10 @@ void WordStatus::beginSignIn(std::function<void()> notOpened)
     // From now, for a while, the callback of this sign-in is taken. A failed
     // write only means a restart before the callback forgets it.
     m_signInRequested = m_s.clock.now();
-    m_signInKnown = true;
-    StateFiles::write(signInPath(),
-                      QJsonDocument(QJsonObject{{QStringLiteral("requested"),
-                                                 m_signInRequested->toUTC().toString(Qt::ISODateWithMs)}})
-                          .toJson(QJsonDocument::Compact),
-                      m_s.config.keptState());
+    const QByteArray press = QJsonDocument(QJsonObject{{QStringLiteral("requested"),
+                                                        m_signInRequested->toUTC().toString(Qt::ISODateWithMs)}})
+                                 .toJson(QJsonDocument::Compact);
+    m_pressFileStale = !StateFiles::write(signInPath(), press, m_s.config.keptState());
     if (m_signInNotOpened) {
         m_signInNotOpened.reset();
         announce();
@@ -307,8 +305,8 @@ bool WordStatus::acceptCallback(const QUrl &url)
     }
     // One link for each Sign In.
     m_signInRequested.reset();
-    m_signInKnown = true;
     StateFiles::remove(signInPath(), m_s.config.keptState());
+    m_pressFileStale = QFileInfo::exists(signInPath());
     // Even if the keyring refuses, the sign-in holds until quit.
     m_s.tokens.save(*token, m_s.server);
     m_token = token;

@@ -210,6 +210,29 @@ private Q_SLOTS:
         QCOMPARE(result->problem, u"the package is not the version offered"_s);
         QVERIFY(installedLog().isEmpty());
     }
+
+    // apt says its own lines first: the reason is still the root side's.
+    void aFailedInstallSaysSoInTheRootSidesWords()
+    {
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(standin + u"/bin:"_s) + path);
+        QFile marker(standin + u"/apt-fails"_s);
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            QFile::remove(standin + u"/apt-fails"_s);
+        });
+        setInstalled(u"0.1.0"_s);
+        const QByteArray deb = package(u"inkfence"_s, u"0.2.0"_s);
+        LinuxInstallation installation(u"/usr/bin/inkfence"_s, helper);
+        std::optional<Installation::PackageResult> result;
+        installation.installPackage(deb, {u"0.2.0"_s, signer().sign(deb)},
+                                    [&](const Installation::PackageResult &r) { result = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(result, 30000);
+        QVERIFY(!result->installed);
+        QCOMPARE(result->problem, u"apt-get could not install the package"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestInstallHelper)

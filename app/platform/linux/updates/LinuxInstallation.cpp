@@ -240,11 +240,14 @@ void LinuxInstallation::installPackage(const QByteArray &package, const PackageC
         done(result);
     };
     QObject::connect(process, &QProcess::finished, process, [process, finish](int code, QProcess::ExitStatus status) {
-        // The root side says why in one line.
-        const QString said = QString::fromLocal8Bit(process->readAllStandardError())
-                                 .section(QLatin1Char('\n'), 0, 0)
-                                 .section(QStringLiteral(": "), 1)
-                                 .trimmed();
+        // The root side says why in one line of its own, after whatever
+        // apt said.
+        const QString prefix = QStringLiteral("inkfence-install-update: ");
+        QString said;
+        for (const QString &line : QString::fromLocal8Bit(process->readAllStandardError()).split(QLatin1Char('\n'))) {
+            if (line.startsWith(prefix))
+                said = line.mid(prefix.size()).trimmed();
+        }
         if (status == QProcess::NormalExit && code == 0)
             finish({true, {}});
         else if (status == QProcess::NormalExit && (code == 126 || code == 127))

@@ -155,18 +155,23 @@ wait_for 10 panel_says "Configuration file changed" || fail "no notice that the 
 back_after "the same again" 3 loosen_and_kill
 
 # The manager's environment changed, then a kill: another data and state
-# folder (no configuration), a time zone where it is another day, and a
-# display that isn't there. The restarted Inkfence runs with the variables
-# its first run had.
-changed=(XDG_DATA_HOME XDG_STATE_HOME TZ DISPLAY)
+# folder (no configuration), a time zone where it is another day, a
+# display that isn't there and a library folder. The restarted Inkfence
+# runs with the variables its first run had.
+changed=(XDG_DATA_HOME XDG_STATE_HOME TZ DISPLAY LD_LIBRARY_PATH)
 manager_env=$(systemctl --user show-environment)
+# A library folder whose Qt is an empty file: the loader gives up before
+# Inkfence runs at all.
+mkdir -p "$work/broken"
+: >"$work/broken/libQt6Core.so.6"
 elsewhere_and_kill() {
     systemctl --user set-environment XDG_DATA_HOME="$work/elsewhere" XDG_STATE_HOME="$work/elsewhere" \
-        TZ=Etc/GMT-14 DISPLAY=:99
+        TZ=Etc/GMT-14 DISPLAY=:99 LD_LIBRARY_PATH="$work/broken"
     kill -9 "$old"
 }
-back_after "another data folder, zone and display in the manager's environment, then kill -9" 3 elsewhere_and_kill
-for variable in XDG_DATA_HOME XDG_STATE_HOME TZ; do
+back_after "another data folder, zone, display and library folder in the manager's environment, then kill -9" 3 \
+    elsewhere_and_kill
+for variable in XDG_DATA_HOME XDG_STATE_HOME TZ LD_LIBRARY_PATH; do
     [[ $(tr '\0' '\n' <"/proc/$(main_pid)/environ" | grep "^$variable=" || true) \
         == "$(grep "^$variable=" <<<"$manager_env" || true)" ]] \
         || fail "the restarted Inkfence runs with $(tr '\0' '\n' <"/proc/$(main_pid)/environ" | grep "^$variable=")"

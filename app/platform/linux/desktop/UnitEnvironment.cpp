@@ -23,7 +23,8 @@ const QByteArrayList &guarded()
         // Where the warnings show, and the session bus.
         "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
         "QT_QPA_PLATFORM", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_PLUGIN_PATH",
-        // What is loaded into Inkfence.
+        // What is loaded into Inkfence; the unit unsets them too, as they
+        // act before this code runs.
         "LD_PRELOAD", "LD_LIBRARY_PATH", "LD_AUDIT"};
     return names;
 }
